@@ -1,0 +1,54 @@
+// Paths into the game folder and the output folder. The game folder always ends with the
+// platform's separator once accepted, so relative archive paths are appended to it directly;
+// the output folder and a database file name are joined with exactly one separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/sjis.h"
+
+namespace vurovaz {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Appends the separator unless the folder is empty or already ends with one. On Windows the
+// test walks CP932 characters, so a trail byte 0x5C is not taken for a backslash.
+inline void addTrailingSeparator(std::string& folder) {
+  if (folder.empty()) return;
+  const bool ends = kPathSeparator == '\\' ? endsWithSjisChar(folder, '\\') : folder.back() == kPathSeparator;
+  if (!ends) folder.push_back(kPathSeparator);
+}
+
+// gameFolder + "Image" + sep + name + ".pcd", the form of every image archive path.
+[[nodiscard]] inline std::string imageArchivePath(std::string_view gameFolder, std::string_view archive) {
+  std::string path(gameFolder);
+  path += "Image";
+  path += kPathSeparator;
+  path += archive;
+  path += ".pcd";
+  return path;
+}
+
+// gameFolder + "system" + sep + "text_data.wbc".
+[[nodiscard]] inline std::string scenarioArchivePath(std::string_view gameFolder) {
+  std::string path(gameFolder);
+  path += "system";
+  path += kPathSeparator;
+  path += "text_data.wbc";
+  return path;
+}
+
+// outputFolder + sep + fileName ("%s\qlrimg.pdb").
+[[nodiscard]] inline std::string outputFilePath(std::string_view outputFolder, std::string_view fileName) {
+  std::string path(outputFolder);
+  path += kPathSeparator;
+  path += fileName;
+  return path;
+}
+
+}  // namespace vurovaz

@@ -1,0 +1,58 @@
+// The catalog of every game picture that goes into the image database, in record order.
+// Built from the four archive indexes at the start of every run; both conversions read it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+
+namespace vurovaz {
+
+class JobContext;
+
+inline constexpr std::size_t kPictureNameBytes = 64;
+// Parts of a name, each followed by one zero byte, the rest zero; compared over all 64 bytes.
+using PictureName = std::array<std::uint8_t, kPictureNameBytes>;
+
+enum class ArchiveKind : std::uint8_t {
+  plain = 0,      // Back_c, Event_c: every record, opaque
+  character = 1,  // Chr_c: every record, transparent, first "・" splits the name
+  system = 2,     // sys_c: only records that pass the system filter
+};
+
+struct CatalogEntry {
+  char archive[11] = {};  // "Back_c", "Event_c", "Chr_c" or "sys_c", zero-terminated
+  std::uint8_t hasAlpha = 0;
+  std::int16_t left = 0;  // rectangle on the 800 x 600 stage; right and bottom exclusive
+  std::int16_t top = 0;
+  std::int16_t right = 0;
+  std::int16_t bottom = 0;
+  std::uint32_t dataOffset = 0;  // the picture's data block in its archive file
+  PictureName name = {};
+};
+
+// Room for 2048 entries including the all-zero terminator, so at most 2047 pictures.
+inline constexpr std::size_t kCatalogCapacity = 2048;
+inline constexpr std::size_t kMaxCatalogPictures = kCatalogCapacity - 1;
+
+struct ImageCatalog {
+  std::vector<CatalogEntry> entries;  // kCatalogCapacity entries once built; empty when freed
+};
+
+// Number of entries before the first whose name begins with a zero byte.
+[[nodiscard]] std::size_t catalogCount(const ImageCatalog& catalog) noexcept;
+
+// Fills the catalog from Back_c, Event_c, Chr_c and sys_c of the game folder. Never fails;
+// an archive that cannot be read is reported and contributes no entries. Returns 0.
+int buildCatalog(JobContext& context, ImageCatalog& catalog);
+// Releases the catalog. Returns 0.
+int freeCatalog(ImageCatalog& catalog);
+
+// Number (from 1) of the first entry whose name equals name in all 64 bytes, or 0.
+[[nodiscard]] int findImage(const ImageCatalog& catalog, const PictureName& name) noexcept;
+
+}  // namespace vurovaz

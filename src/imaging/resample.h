@@ -1,0 +1,29 @@
+// Area-averaging downscaler for planes of 8-bit samples. Single-precision arithmetic with
+// fixed rounding points; the converted pictures depend on the exact order of operations.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vurovaz {
+
+struct ResampleParams {
+  std::span<const std::uint8_t> source;  // in: sourceHeight rows of channels x sourceWidth bytes
+  std::uint8_t channels = 0;             // in: samples per pixel (1 or 3)
+  std::int32_t sourceWidth = 0;          // in
+  std::int32_t sourceHeight = 0;         // in
+  std::int32_t regionX = 0;              // in: first source column of the region
+  std::int32_t regionY = 0;              // in: first source row of the region
+  std::int32_t regionWidth = 0;          // in
+  std::int32_t regionHeight = 0;         // in
+  std::span<std::uint8_t> dest;          // in: output plane; may alias source
+  std::int32_t outWidth = 0;             // out
+  std::int32_t outHeight = 0;            // out
+  float scaleX = 0;                      // in: output pixels per source pixel, (0, 1]
+  float scaleY = 0;                      // in
+};
+
+// Fills outWidth/outHeight and writes the scaled plane at the start of dest. Returns 0.
+int resampleArea(ResampleParams& params);
+
+}  // namespace vurovaz

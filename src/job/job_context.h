@@ -1,0 +1,44 @@
+// What a conversion sees of the running job: the settings, the panel operations, progress
+// and the cancellation flag. The conversions take it by reference, so tests drive them with
+// a fake panel and their own flag.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "job/panel.h"
+#include "job/settings.h"
+
+namespace vurovaz {
+
+// "%d.%d%%" of v / 10 and v % 10: 0 -> "0.0%", 375 -> "37.5%", 1000 -> "100.0%".
+[[nodiscard]] std::string formatProgress(int perMille);
+
+class JobContext {
+ public:
+  JobContext(const JobSettings& settings, ConverterPanel& panel,
+             const std::atomic<int>& cancelRequested) noexcept
+      : settings_(settings), panel_(panel), cancelRequested_(cancelRequested) {}
+
+  [[nodiscard]] const JobSettings& settings() const noexcept { return settings_; }
+  [[nodiscard]] ConverterPanel& panel() noexcept { return panel_; }
+
+  // Progress in tenths of a percent: bar at v / 10, text "%d.%d%%".
+  void reportProgress(int perMille);
+  // Yields the processor, then reads the cancellation flag. Called once per item.
+  [[nodiscard]] bool isCancelled();
+  // Plain read of the flag, for the final test before a database is written.
+  [[nodiscard]] bool cancelRequested() const noexcept { return cancelRequested_.load() != 0; }
+
+  void setStatusText(std::string_view text) { panel_.setStatusText(text); }
+  void showMessage(std::string_view text) { panel_.showMessage(text); }
+  void showWarning(std::string_view text, std::string_view title) { panel_.showWarning(text, title); }
+
+ private:
+  const JobSettings& settings_;
+  ConverterPanel& panel_;
+  const std::atomic<int>& cancelRequested_;
+};
+
+}  // namespace vurovaz

@@ -1,0 +1,38 @@
+// What describes one conversion run. Filled by a front end before the start command and
+// read by the worker; the front end does not change it while a job runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vurovaz {
+
+// Target screen mode, one byte held in a 32-bit word.
+using ModeCode = std::uint32_t;
+inline constexpr ModeCode kModeWideScreen = 0x80;  // 320x320 screen, stage scaled by 0.4
+inline constexpr ModeCode kModeDepthMask = 0x70;   // pixel format bits
+inline constexpr ModeCode kModeGrey4 = 0x00;
+inline constexpr ModeCode kModeColour8 = 0x10;
+inline constexpr ModeCode kModeColour16 = 0x20;
+inline constexpr ModeCode kModeRefused320x16 = 0xA0;  // listed but refused at start
+inline constexpr ModeCode kModeRefused240x4 = 0xC0;   // listed but refused at start
+inline constexpr ModeCode kDefaultModeCode = 0x10;
+
+// Which databases a run produces.
+using FileSet = std::uint32_t;
+inline constexpr FileSet kFileSetAll = 0;  // scenario, then images
+inline constexpr FileSet kFileSetScenarioOnly = 1;
+inline constexpr FileSet kFileSetImagesOnly = 2;
+
+// Folder texts are CP932 bytes of at most this many bytes (plus the terminator on Windows).
+inline constexpr std::size_t kMaxFolderBytes = 259;
+
+struct JobSettings {
+  std::string gameFolder;    // empty, or ends with the path separator
+  std::string outputFolder;  // joined to a database name with one separator
+  ModeCode modeCode = kDefaultModeCode;
+  FileSet fileSet = kFileSetAll;
+  unsigned workers = 0;  // picture conversion workers; 0 = one per processor
+};
+
+}  // namespace vurovaz

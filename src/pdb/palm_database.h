@@ -1,0 +1,92 @@
+// One Palm OS record database assembled in memory and written as a PDB file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+
+namespace vurovaz {
+
+// Small reference-counted base: query, addRef, release in this slot order.
+class RefCountedObject {
+ public:
+  RefCountedObject() = default;
+  RefCountedObject(const RefCountedObject&) = delete;
+  RefCountedObject& operator=(const RefCountedObject&) = delete;
+
+  // Ignores the id, stores the object itself, returns 0.
+  virtual int query(const void* interfaceId, void** object);
+  // Returns the new count.
+  virtual int addRef();
+  // At 0 destroys the object and returns 0, else returns the new count.
+  virtual int release();
+
+ protected:
+  virtual ~RefCountedObject() = default;
+  std::int32_t referenceCount = 1;
+};
+
+// Receives the bytes of a serialised database; returns false when a write failed.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  [[nodiscard]] virtual bool write(ByteSpan bytes) = 0;
+};
+
+class PalmDatabase final : public RefCountedObject {
+ public:
+  // Frees the record list and the data heap, then releases like the base.
+  int release() override;
+
+  // Bounded copies into the 32-, 4- and 4-byte fields, zero-filled.
+  int setHeader(std::string_view name, std::string_view type, std::string_view creator);
+  // Pre-sizes the record list (records x 8 bytes) and the data heap; once, before appending.
+  int reserve(int records, std::uint32_t heapBytes);
+  // Appends one record with the current nextUniqueId, which then goes up by one. A record of
+  // length 0 is stored as two zero bytes; odd lengths get one zero pad byte.
+  int appendRecord(ByteSpan data);
+  // Writes the PDB file: 0 on success (the database is then empty), non-zero when the file
+  // cannot be written. Never leaves a truncated file or destroys an existing one: the bytes go
+  // to a temporary file in the same folder, which replaces the target only when complete.
+  [[nodiscard]] int writeTo(const std::string& path);
+  // The same bytes into a sink; false when the sink failed or the database cannot be
+  // represented (more than 65535 records). Does not empty the database.
+  [[nodiscard]] bool serialize(ByteSink& sink) const;
+
+  [[nodiscard]] std::size_t recordCount() const noexcept;
+
+  // The value the next appended record receives; callers set it between appends.
+  std::uint32_t nextUniqueId = 0;
+
+ private:
+  friend int createDatabase(PalmDatabase*& database);
+  PalmDatabase() = default;
+  ~PalmDatabase() override = default;
+
+  struct RecordEntry {
+    std::uint32_t position;      // byte position in the heap until written
+    std::uint8_t uniqueIdBe[4];  // nextUniqueId at append time, big-endian
+  };
+
+  char name_[32] = {};
+  char type_[4] = {};
+  char creator_[4] = {};
+  std::vector<RecordEntry> records_;  // capacity grows by 128 entries
+  std::vector<std::uint8_t> heap_;    // capacity grows by 1 MiB
+};
+
+// A new database with count 1, empty header fields and nextUniqueId 0. Returns 0.
+int createDatabase(PalmDatabase*& database);
+
+// Owns one reference and releases it on every path.
+struct PalmDatabaseRelease {
+  void operator()(PalmDatabase* database) const noexcept { database->release(); }
+};
+using PalmDatabasePtr = std::unique_ptr<PalmDatabase, PalmDatabaseRelease>;
+[[nodiscard]] PalmDatabasePtr makeDatabase();
+
+}  // namespace vurovaz

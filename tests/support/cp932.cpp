@@ -1,0 +1,1 @@
+#include "support/cp932.h"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, when they are missing.
+# As root it runs apt-get; otherwise it prints the exact command and stops.
+# Usage: tools/install-deps.sh build|test
+set -euo pipefail
+
+build_packages=(
+  g++ make cmake pkg-config zlib1g-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev
+  libbenchmark-dev libc-bin
+)
+test_packages=(
+  clang-format clang libclang-rt-14-dev libfuzzer-14-dev perl libpalm-pdb-perl
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine64 xvfb x11-apps netpbm xauth locales fonts-ipafont-gothic util-linux
+)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "These packages are missing. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+echo "Installing: ${missing[*]}"
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
