@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "pdb/byte_sink.h"
 
 namespace vurovaz {
 
@@ -30,12 +31,11 @@ class RefCountedObject {
   std::int32_t referenceCount = 1;
 };
 
-// Receives the bytes of a serialised database; returns false when a write failed.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  [[nodiscard]] virtual bool write(ByteSpan bytes) = 0;
-};
+// Non-zero results of PalmDatabase::writeTo; the target file is unchanged after each of them.
+inline constexpr int kWriteCannotCreate = 1;   // no file could be created in the folder
+inline constexpr int kWriteFailed = 2;         // a write failed after creation (full disk)
+inline constexpr int kWriteCannotReplace = 3;  // the finished file could not replace the target
+inline constexpr int kWriteTooLarge = 4;       // more than 65535 records, or offsets beyond 32 bits
 
 class PalmDatabase final : public RefCountedObject {
  public:
@@ -45,9 +45,11 @@ class PalmDatabase final : public RefCountedObject {
   // Bounded copies into the 32-, 4- and 4-byte fields, zero-filled.
   int setHeader(std::string_view name, std::string_view type, std::string_view creator);
   // Pre-sizes the record list (records x 8 bytes) and the data heap; once, before appending.
+  // Returns 0, or 1 when the memory cannot be had (the database stays empty).
   int reserve(int records, std::uint32_t heapBytes);
   // Appends one record with the current nextUniqueId, which then goes up by one. A record of
-  // length 0 is stored as two zero bytes; odd lengths get one zero pad byte.
+  // length 0 is stored as two zero bytes; odd lengths get one zero pad byte. Returns 0, or 1
+  // (nothing appended) when memory is exhausted or the heap would pass 32-bit offsets.
   int appendRecord(ByteSpan data);
   // Writes the PDB file: 0 on success (the database is then empty), non-zero when the file
   // cannot be written. Never leaves a truncated file or destroys an existing one: the bytes go
@@ -58,6 +60,10 @@ class PalmDatabase final : public RefCountedObject {
   [[nodiscard]] bool serialize(ByteSink& sink) const;
 
   [[nodiscard]] std::size_t recordCount() const noexcept;
+  // Bytes in use and allocated, as the growth steps see them.
+  [[nodiscard]] std::uint32_t recordListCapacity() const noexcept { return listCapacity_; }
+  [[nodiscard]] std::uint32_t heapBytes() const noexcept { return static_cast<std::uint32_t>(heap_.size()); }
+  [[nodiscard]] std::uint32_t heapCapacity() const noexcept { return heapCapacity_; }
 
   // The value the next appended record receives; callers set it between appends.
   std::uint32_t nextUniqueId = 0;
@@ -72,11 +78,17 @@ class PalmDatabase final : public RefCountedObject {
     std::uint8_t uniqueIdBe[4];  // nextUniqueId at append time, big-endian
   };
 
+  void freeBuffers() noexcept;
+  [[nodiscard]] bool growList();
+  [[nodiscard]] bool growHeap(std::uint64_t needed);
+
   char name_[32] = {};
   char type_[4] = {};
   char creator_[4] = {};
-  std::vector<RecordEntry> records_;  // capacity grows by 128 entries
-  std::vector<std::uint8_t> heap_;    // capacity grows by 1 MiB
+  std::vector<RecordEntry> records_;
+  std::uint32_t listCapacity_ = 0;  // bytes; grows by 128 entries
+  std::vector<std::uint8_t> heap_;
+  std::uint32_t heapCapacity_ = 0;  // bytes; grows by 1 MiB
 };
 
 // A new database with count 1, empty header fields and nextUniqueId 0. Returns 0.
