@@ -1,0 +1,124 @@
+#include "job/conversion_job.h"
+
+#include <cassert>
+#include <utility>
+
+#include "image/catalog.h"
+#include "job/job_context.h"
+#include "job/messages.h"
+
+namespace vurovaz {
+namespace {
+
+// Forwards every operation to the front end's panel and counts the messages the steps show, so
+// that a run can tell whether anything failed: the steps show a message only for a failure.
+class CountingPanel final : public ConverterPanel {
+ public:
+  explicit CountingPanel(ConverterPanel& inner) noexcept : inner_(inner) {}
+
+  void setStatusText(std::string_view text) override { inner_.setStatusText(text); }
+  void showMessage(std::string_view text) override {
+    ++messages_;
+    inner_.showMessage(text);
+  }
+  void showProgress(int barPosition, std::string_view percentText) override {
+    inner_.showProgress(barPosition, percentText);
+  }
+  void showWarning(std::string_view text, std::string_view title) override {
+    inner_.showWarning(text, title);
+  }
+  void setBusyCursor(bool busy) override { inner_.setBusyCursor(busy); }
+  void setInputsEnabled(bool enabled) override { inner_.setInputsEnabled(enabled); }
+  void setStartCaption(std::string_view caption) override { inner_.setStartCaption(caption); }
+
+  [[nodiscard]] int messages() const noexcept { return messages_; }
+
+ private:
+  ConverterPanel& inner_;
+  int messages_ = 0;
+};
+
+[[nodiscard]] bool isRefusedMode(ModeCode mode) noexcept {
+  return mode == kModeRefused320x16 || mode == kModeRefused240x4;
+}
+
+}  // namespace
+
+ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)
+    : panel_(panel), steps_(std::move(steps)) {
+  assert(steps_.buildCatalog && steps_.freeCatalog && steps_.convertScenario && steps_.convertImages);
+}
+
+ConversionJob::~ConversionJob() {
+  if (jobRunning.load() != 0) cancelRequested.store(1);
+  waitUntilIdle();
+}
+
+StartResult ConversionJob::startOrCancel() {
+  if (jobRunning.load() != 0) {
+    cancelRequested.store(1);
+    return StartResult::cancelRequested;
+  }
+  panel_.readInputs(settings_);
+  if (settings_.gameFolder.empty()) {
+    panel_.showMessage(messages::kNoGameFolder);
+    return StartResult::noGameFolder;
+  }
+  if (isRefusedMode(settings_.modeCode)) {
+    panel_.showMessage(messages::kModeRefused);
+    return StartResult::modeRefused;
+  }
+  // The previous worker has cleared jobRunning as its last step, so this join does not wait
+  // for a job; it only collects the finished thread.
+  waitUntilIdle();
+  jobRunning.store(1);
+  worker_ = std::thread([this] { runJob(); });
+  return StartResult::started;
+}
+
+void ConversionJob::waitUntilIdle() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void ConversionJob::runJob() {
+  CountingPanel panel(panel_);
+  JobContext context(settings_, panel, cancelRequested);
+  RunOutcome outcome;
+
+  panel_.setBusyCursor(true);
+  panel_.setInputsEnabled(false);
+  panel_.setStartCaption(messages::kCancelCaption);
+
+  ImageCatalog catalog;
+  (void)steps_.buildCatalog(context, catalog);
+  switch (settings_.fileSet) {
+    case kFileSetAll:
+      outcome.scenarioFailed = steps_.convertScenario(context, catalog, 500, 0) == 1;
+      outcome.imagesFailed = steps_.convertImages(context, catalog, 500, 500) == 1;
+      break;
+    case kFileSetScenarioOnly:
+      outcome.scenarioFailed = steps_.convertScenario(context, catalog, 1000, 0) == 1;
+      break;
+    case kFileSetImagesOnly:
+      outcome.imagesFailed = steps_.convertImages(context, catalog, 1000, 0) == 1;
+      break;
+    default:
+      break;
+  }
+  (void)steps_.freeCatalog(catalog);
+  outcome.failureMessages = panel.messages();
+
+  outcome.cancelled = context.isCancelled();
+  panel_.showMessage(outcome.cancelled ? messages::kCancelled : messages::kFinished);
+  lastRun_ = outcome;
+
+  panel_.setInputsEnabled(true);
+  panel_.setStartCaption(messages::kStartCaption);
+  panel_.setBusyCursor(false);
+  // In this order: a start command that sees jobRunning 0 joins this thread before it starts
+  // the next run, so the cleared cancelRequested cannot leak into that run or cancel it.
+  jobRunning.store(0);
+  cancelRequested.store(0);
+}
+
+}  // namespace vurovaz

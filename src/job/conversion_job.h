@@ -1,0 +1,65 @@
+// One conversion run at a time, on a worker thread of its own, started and cancelled through
+// one command (the start button). The user-interface thread never waits for a running job.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "job/job_steps.h"
+#include "job/panel.h"
+#include "job/settings.h"
+
+namespace vurovaz {
+
+// What the start command did.
+enum class StartResult {
+  started,
+  cancelRequested,  // a job was running; it stops at its next poll
+  noGameFolder,     // refused with the game-folder message
+  modeRefused,      // refused with the unsupported-mode message
+};
+
+// What the last finished run went through; read it after waitUntilIdle.
+struct RunOutcome {
+  bool cancelled = false;       // it ended with the cancelled message
+  bool scenarioFailed = false;  // convertScenario returned 1
+  bool imagesFailed = false;    // convertImages returned 1
+  int failureMessages = 0;      // messages the steps showed; every failure is reported as one
+};
+
+class ConversionJob {
+ public:
+  ConversionJob(ConverterPanel& panel, JobSteps steps);
+  // Requests cancellation of a running job and joins its worker.
+  ~ConversionJob();
+  ConversionJob(const ConversionJob&) = delete;
+  ConversionJob& operator=(const ConversionJob&) = delete;
+
+  // Changed by the front end only while no job runs.
+  [[nodiscard]] JobSettings& settings() noexcept { return settings_; }
+
+  // The start command, on the user-interface thread: cancels a running job, otherwise reads the
+  // panel's inputs, checks them and starts the worker.
+  StartResult startOrCancel();
+  // Joins the worker of the current or last run (for the command line and tests).
+  void waitUntilIdle();
+
+  // The shared flags: 0 or 1.
+  [[nodiscard]] int jobRunningFlag() const noexcept { return jobRunning.load(); }
+  [[nodiscard]] int cancelRequestedFlag() const noexcept { return cancelRequested.load(); }
+  [[nodiscard]] const RunOutcome& lastRun() const noexcept { return lastRun_; }
+
+ private:
+  void runJob();
+
+  ConverterPanel& panel_;
+  JobSteps steps_;
+  JobSettings settings_;
+  // Shared with the worker; plain atomic loads and stores, no read-modify-write.
+  std::atomic<int> jobRunning{0};
+  std::atomic<int> cancelRequested{0};
+  std::thread worker_;  // joined before the next start (it has finished by then) and at the end
+  RunOutcome lastRun_;  // written by the worker only
+};
+
+}  // namespace vurovaz

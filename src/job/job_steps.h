@@ -1,0 +1,23 @@
+// The steps a conversion run calls, injectable so that tests drive the job with fakes.
+#pragma once
+
+#include <functional>
+
+namespace vurovaz {
+
+class JobContext;
+struct ImageCatalog;
+
+struct JobSteps {
+  // Fills the catalog from the game folder; reports its own failures. The result is not used.
+  std::function<int(JobContext&, ImageCatalog&)> buildCatalog;
+  std::function<int(ImageCatalog&)> freeCatalog;
+  // (context, catalog, span, base): 1 when a reported failure ended the conversion early.
+  std::function<int(JobContext&, const ImageCatalog&, int, int)> convertScenario;
+  std::function<int(JobContext&, const ImageCatalog&, int, int)> convertImages;
+};
+
+// The steps of the real program.
+[[nodiscard]] JobSteps productionSteps();
+
+}  // namespace vurovaz
