@@ -1,0 +1,101 @@
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "pdb/pdb_reader.h"
+#include "textconv/textconv.h"
+
+namespace vurovaz::cli {
+namespace {
+
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// Four code characters; bytes outside printable ASCII as \xHH.
+[[nodiscard]] std::string codeText(const std::array<char, 4>& code) {
+  std::string out;
+  for (const char c : code) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out.push_back(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+// A Palm OS date: seconds since 1904-01-01 00:00, shown with its raw value.
+[[nodiscard]] std::string dateText(std::uint32_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds time = sys_days{year{1904} / January / 1} + std::chrono::seconds{seconds};
+  const auto day = floor<days>(time);
+  const year_month_day date{day};
+  const hh_mm_ss clock{time - day};
+  char text[64];
+  std::snprintf(text, sizeof text, "0x%08X (%04d-%02u-%02u %02d:%02d:%02d)", seconds,
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
+void printDatabase(const PdbFileView& file) {
+  std::printf("name:       %s\n", cp932ToUtf8(file.name()).c_str());
+  std::printf("type:       %s\n", codeText(file.type).c_str());
+  std::printf("creator:    %s\n", codeText(file.creator).c_str());
+  std::printf("attributes: 0x%04X\n", file.attributes);
+  std::printf("version:    %u\n", file.version);
+  std::printf("created:    %s\n", dateText(file.creationDate).c_str());
+  std::printf("modified:   %s\n", dateText(file.modificationDate).c_str());
+  std::printf("backed up:  %s\n", dateText(file.backupDate).c_str());
+  std::printf("records:    %zu\n", file.records.size());
+  if (file.records.empty()) return;
+  std::printf("%6s  %-10s  %10s  %-5s  %-8s\n", "record", "offset", "size", "attr", "unique id");
+  for (std::size_t i = 0; i < file.records.size(); ++i) {
+    const PdbRecordView& record = file.records[i];
+    std::printf("%6zu  0x%08X  %10zu  0x%02X   0x%06X\n", i, record.offset, record.bytes.size(),
+                record.attributes, record.uniqueId);
+  }
+}
+
+}  // namespace
+
+void addInspectCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand("inspect", "List the header and the records of a PDB file");
+  auto path = std::make_shared<std::string>();
+  command->add_option("file", *path, "The database file")->required();
+  command->callback([path, &exitCode] {
+    const auto bytes = readFile(*path);
+    if (!bytes) {
+      std::fprintf(stderr, "vurovaz: %s: cannot read the file\n", path->c_str());
+      exitCode = kExitFailure;
+      return;
+    }
+    PdbFileView file;
+    if (const PdbError error = readPdb(*bytes, file); error != PdbError::none) {
+      std::fprintf(stderr, "vurovaz: %s: not a well-formed PDB file: %.*s\n", path->c_str(),
+                   static_cast<int>(pdbErrorText(error).size()), pdbErrorText(error).data());
+      exitCode = kExitFailure;
+      return;
+    }
+    printDatabase(file);
+    exitCode = kExitOk;
+  });
+}
+
+}  // namespace vurovaz::cli

@@ -1,0 +1,47 @@
+// The converter panel of the command line: progress and status on stderr, one updating line on
+// a terminal, plain lines without control characters otherwise; messages as UTF-8 on stderr.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "job/panel.h"
+#include "job/settings.h"
+
+namespace vurovaz::cli {
+
+class TerminalPanel final : public ConverterPanel {
+ public:
+  // inputs: what the command line chose; handed to the job by readInputs.
+  TerminalPanel(const JobSettings& inputs, std::FILE* out, bool interactive);
+  ~TerminalPanel() override;
+
+  void setStatusText(std::string_view text) override;
+  void showMessage(std::string_view text) override;
+  void showProgress(int barPosition, std::string_view percentText) override;
+  void showWarning(std::string_view text, std::string_view title) override;
+  void setBusyCursor(bool) override {}
+  void setInputsEnabled(bool) override {}
+  void setStartCaption(std::string_view) override {}
+  void readInputs(JobSettings& settings) override { settings = inputs_; }
+
+ private:
+  void drawLine();    // the interactive progress line
+  void finishLine();  // ends a drawn progress line before other output
+  void printPlain();  // one plain line of percentage and status
+
+  JobSettings inputs_;
+  std::FILE* out_;
+  bool interactive_;
+  std::mutex mutex_;
+  std::string percent_ = "0.0%";
+  std::string status_;  // UTF-8
+  int barPosition_ = -1;
+  bool lineDrawn_ = false;
+};
+
+// True when the stream is a terminal.
+[[nodiscard]] bool isTerminal(std::FILE* stream);
+
+}  // namespace vurovaz::cli
