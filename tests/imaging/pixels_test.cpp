@@ -1,0 +1,197 @@
+#include "imaging/pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace vurovaz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Bgr {
+  std::uint8_t blue, green, red;
+};
+
+Bytes planeOf(const std::vector<Bgr>& pixels) {
+  Bytes out;
+  for (const auto& px : pixels) out.insert(out.end(), {px.blue, px.green, px.red});
+  return out;
+}
+
+struct Converted {
+  Bytes bytes;
+  std::int32_t width;
+};
+
+Converted convert(const Bytes& source, const Bytes& alpha, std::int32_t width, std::int32_t height,
+                  std::uint8_t method, std::uint8_t dither, std::uint8_t threshold) {
+  const std::size_t outSize = method == kMethodGrey4     ? (width + 1) / 2 * height
+                              : method == kMethodColour8 ? std::size_t(width) * height
+                                                         : 2 * std::size_t(width) * height;
+  Bytes dest(outSize, 0xEE);
+  PixelParams p;
+  p.source = source;
+  p.alpha = alpha;
+  p.dest = dest;
+  p.width = width;
+  p.height = height;
+  p.method = method;
+  p.dither = dither;
+  p.threshold = threshold;
+  EXPECT_EQ(convertPixels(p), 0);
+  return {dest, p.width};
+}
+
+constexpr Bgr kWhite = {255, 255, 255};
+constexpr Bgr kBlack = {0, 0, 0};
+constexpr Bgr kMixed = {0x10, 0x20, 0x30};
+
+TEST(ConvertPixels, WorkedExamples) {
+  struct Case {
+    const char* what;
+    std::uint8_t method, dither, threshold;
+    std::int32_t width, height;
+    std::vector<Bgr> pixels;
+    Bytes alpha;
+    Bytes expected;
+  };
+  const Bgr grey120 = {120, 120, 120};
+  const Bgr pastel = {100, 150, 200};
+  const std::vector<Case> cases = {
+      {"grey: white then black", 1, 0, 0, 2, 1, {kWhite, kBlack}, {}, {0x0F}},
+      {"grey: 128 and 120 both round to level 7", 1, 0, 0, 2, 1, {{128, 128, 128}, grey120}, {}, {0x77}},
+      {"grey, opaque: fifteen levels", 1, 0, 248, 2, 1, {kWhite, kBlack}, {255, 255}, {0x1F}},
+      {"grey: alpha 247 is transparent", 1, 0, 248, 2, 1, {kWhite, kBlack}, {247, 255}, {0x0F}},
+      {"grey, dithered 2x2 of 120", 1, 1, 0, 2, 2, {grey120, grey120, grey120, grey120}, {}, {0x87, 0x78}},
+      {"cube: white, black, mixed", 2, 0, 0, 3, 1, {kWhite, kBlack, kMixed}, {}, {0, 215, 196}},
+      {"cube, opaque: complement index", 2, 0, 248, 2, 1, {kWhite, kBlack}, {255, 255}, {255, 40}},
+      {"cube, dithered 2x2 block", 2, 1, 0, 2, 2, {pastel, pastel, pastel, pastel}, {}, {128, 128, 128, 128}},
+      {"rgb565: white and mixed, high byte first",
+       3,
+       0,
+       0,
+       2,
+       1,
+       {kWhite, kMixed},
+       {},
+       {0xFF, 0xFF, 0x31, 0x02}},
+      {"rgb565: opaque black becomes 1, transparent 0",
+       3,
+       0,
+       248,
+       2,
+       1,
+       {kBlack, kWhite},
+       {255, 247},
+       {0x00, 0x01, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    const auto out = convert(planeOf(c.pixels), c.alpha, c.width, c.height, c.method, c.dither, c.threshold);
+    EXPECT_EQ(out.bytes, c.expected) << c.what;
+  }
+}
+
+// Distinct channel values and alpha bytes in an asymmetric 3 x 2 picture: a swapped channel,
+// nibble, byte, row or alpha order changes the output. Odd width: the grey rows end in a high
+// nibble of their own.
+TEST(ConvertPixels, AsymmetricFixtureExposesSwaps) {
+  const Bytes source =
+      planeOf({kMixed, {0xF0, 0x80, 0x08}, {0, 0, 0xFF}, {0xFF, 0, 0}, {0, 0xFF, 0}, {0x40, 0x90, 0xE0}});
+  const Bytes alpha = {255, 247, 248, 0, 255, 100};
+  struct Case {
+    std::uint8_t method, dither, threshold;
+    Bytes expected;
+  };
+  const std::vector<Case> cases = {
+      {1, 0, 0, {0xD8, 0xA0, 0xD6, 0x50}},
+      {1, 0, 248, {0xD0, 0xB0, 0x07, 0x00}},
+      {1, 1, 0, {0xD8, 0xB0, 0xD6, 0x50}},
+      {1, 1, 248, {0xE0, 0xB0, 0x07, 0x00}},
+      {2, 0, 0, {0xC4, 0x5C, 0x7D, 0x5F, 0xD2, 0x86}},
+      {2, 0, 248, {0x3B, 0x00, 0x82, 0x00, 0x2D, 0x00}},
+      {2, 1, 0, {0xBE, 0x5D, 0x7D, 0x5F, 0xD2, 0x86}},
+      {2, 1, 248, {0x41, 0x00, 0x82, 0x00, 0x2D, 0x00}},
+      {3, 0, 0, {0x31, 0x02, 0x0C, 0x1E, 0xF8, 0x00, 0x00, 0x1F, 0x07, 0xE0, 0xE4, 0x88}},
+      {3, 0, 248, {0x31, 0x02, 0x00, 0x00, 0xF8, 0x00, 0x00, 0x00, 0x07, 0xE0, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    const auto out = convert(source, alpha, 3, 2, c.method, c.dither, c.threshold);
+    EXPECT_EQ(out.bytes, c.expected) << "method " << int{c.method} << " dither " << int{c.dither}
+                                     << " threshold " << int{c.threshold};
+    EXPECT_EQ(out.width, c.method == kMethodGrey4 ? 2 : 3);
+  }
+}
+
+TEST(ConvertPixels, InPlaceEqualsSeparateBuffers) {
+  constexpr std::int32_t kWidth = 160, kHeight = 120;
+  Bytes source(3 * kWidth * kHeight), alpha(kWidth * kHeight);
+  std::uint32_t seed = 7;
+  for (auto* plane : {&source, &alpha}) {
+    for (auto& b : *plane) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 24);
+    }
+  }
+  for (std::uint8_t method : {kMethodGrey4, kMethodColour8, kMethodColour16}) {
+    for (std::uint8_t dither : {0, 1}) {
+      for (std::uint8_t threshold : {0, 248}) {
+        const auto separate = convert(source, alpha, kWidth, kHeight, method, dither, threshold);
+        Bytes plane = source;
+        PixelParams p;
+        p.source = plane;
+        p.alpha = alpha;
+        p.dest = plane;
+        p.width = kWidth;
+        p.height = kHeight;
+        p.method = method;
+        p.dither = dither;
+        p.threshold = threshold;
+        ASSERT_EQ(convertPixels(p), 0);
+        EXPECT_EQ(p.width, separate.width);
+        EXPECT_EQ(p.width, method == kMethodGrey4 ? 80 : kWidth);
+        EXPECT_TRUE(std::equal(separate.bytes.begin(), separate.bytes.end(), plane.begin()))
+            << "method " << int{method} << " dither " << int{dither} << " threshold " << int{threshold};
+      }
+    }
+  }
+}
+
+TEST(ConvertPixels, UnknownMethodConvertsNothing) {
+  const Bytes source = planeOf({kWhite, kBlack});
+  for (std::uint8_t method : {0, 4, 255}) {
+    Bytes dest(6, 0xEE);
+    PixelParams p;
+    p.source = source;
+    p.dest = dest;
+    p.width = 2;
+    p.height = 1;
+    p.method = method;
+    EXPECT_EQ(convertPixels(p), 0);
+    EXPECT_EQ(p.width, 2);
+    EXPECT_EQ(dest, Bytes(6, 0xEE));
+  }
+}
+
+TEST(ConvertPixels, TooSmallDestinationIsRefusedWithoutWriting) {
+  const Bytes source = planeOf({kWhite, kBlack, kMixed});
+  Bytes buffer(6 + 4, 0xEE);
+  auto call = [&] {
+    PixelParams p;
+    p.source = source;
+    p.dest = std::span(buffer).first(5);  // three RGB565 pixels need 6
+    p.width = 3;
+    p.height = 1;
+    p.method = kMethodColour16;
+    (void)convertPixels(p);
+  };
+  EXPECT_DEBUG_DEATH(call(), "caller contract");
+#ifdef NDEBUG
+  EXPECT_EQ(buffer, Bytes(10, 0xEE));
+#endif
+}
+
+}  // namespace
+}  // namespace vurovaz
