@@ -38,10 +38,12 @@ class FileSink final : public ByteSink {
   return {};
 }
 
-// std::rename replaces an existing target on POSIX but not on Windows; there the old file is
-// moved aside first and put back if the new one cannot take its place.
+// std::rename replaces an existing target atomically on POSIX. Windows' rename refuses an
+// existing target, so there the old file is moved aside first and put back if the new one
+// cannot take its place (a folder cannot be opened as a file, so it is never moved).
 [[nodiscard]] bool renameOver(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+#ifdef _WIN32
   if (!fileExists(to)) return false;
   const std::string aside = freeSiblingName(to, ".old");
   if (aside.empty() || std::rename(to.c_str(), aside.c_str()) != 0) return false;
@@ -51,6 +53,9 @@ class FileSink final : public ByteSink {
   }
   (void)std::remove(aside.c_str());
   return true;
+#else
+  return false;
+#endif
 }
 
 [[nodiscard]] FileWriteResult writeAll(FilePtr file, const std::function<bool(ByteSink&)>& produce) {
