@@ -6,8 +6,9 @@
 // Inflated content, all numbers little-endian:
 //   scriptBytes | index rows (id i32, offset u32), in the order given | padding | indexOffset u32 |
 //   final byte
-// The reader takes n = (size - indexOffset - 1) / 8 rows, so padding of 1..7 bytes is ignored by
-// it and 8 or more bytes become extra rows.
+// The reader takes n = (size - indexOffset - 1) / 8 rows, and the 4 bytes of indexOffset count
+// in that: padding of up to 3 bytes is ignored, 4 more bytes make one more row (whose offset is
+// then the indexOffset field itself).
 //
 // Every field can be set to a value a real archive would never hold, so damaged archives are
 // written with the same calls: a raw index offset, rows beyond the scripts, a stream cut short,
@@ -82,9 +83,9 @@ struct ScenarioDataLayout {
 [[nodiscard]] std::vector<std::uint8_t> scenarioData(const ScenarioDataLayout& layout);
 
 struct ArchiveDamage {
-  std::optional<std::size_t> streamBytes;     // keep only the first N bytes of the zlib stream
-  std::optional<std::size_t> flipStreamByte;  // invert every bit of the stream's byte at N
-  std::optional<std::size_t> fileBytes;       // cut the finished file to N bytes (may be < 32)
+  std::optional<std::size_t> streamBytes = std::nullopt;     // keep only the first N bytes of the zlib stream
+  std::optional<std::size_t> flipStreamByte = std::nullopt;  // invert every bit of the stream's byte at N
+  std::optional<std::size_t> fileBytes = std::nullopt;       // cut the finished file to N bytes (may be < 32)
 };
 
 // 32 header bytes, then data as one zlib stream (best compression), damaged as asked.
