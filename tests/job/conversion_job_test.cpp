@@ -1,0 +1,281 @@
+#include "job/conversion_job.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "image/catalog.h"
+#include "job/job_context.h"
+#include "job/messages.h"
+#include "support/cp932.h"
+#include "support/recording_panel.h"
+
+namespace vurovaz {
+namespace {
+
+using test::sj;
+using Calls = std::vector<std::string>;
+
+// A panel whose inputs are what the test sets, copied in by the start command.
+class InputPanel : public test::RecordingPanel {
+ public:
+  void readInputs(JobSettings& settings) override {
+    ++readInputsCalls;
+    settings = inputs;
+  }
+  JobSettings inputs{.gameFolder = "/game/", .outputFolder = "/out"};
+  int readInputsCalls = 0;
+};
+
+// A door a step waits at until the test opens it, so a test can act while the job runs.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  void waitUntilReached() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return reached_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
+// A conversion that follows the steps' contract over `items` items and names itself in the
+// status line, so the recorded calls show when and with which span and base it ran.
+[[nodiscard]] auto itemConversion(std::string name, int items, int result = 0) {
+  return [=](JobContext& context, const ImageCatalog&, int span, int base) {
+    context.setStatusText(name + " " + std::to_string(span) + "+" + std::to_string(base));
+    int accumulated = 0;
+    for (int i = 0; i < items; ++i, accumulated += span) {
+      context.reportProgress(base + accumulated / items);
+      if (context.isCancelled()) break;
+    }
+    if (!context.cancelRequested()) {
+      context.reportProgress(base + span);
+      context.setStatusText("output PDB");
+    }
+    return result;
+  };
+}
+
+[[nodiscard]] JobSteps fakeSteps(int items = 0) {
+  JobSteps steps;
+  steps.buildCatalog = [](JobContext& context, ImageCatalog& catalog) {
+    context.setStatusText("catalog");
+    catalog.entries.assign(kCatalogCapacity, CatalogEntry{});
+    return 0;
+  };
+  steps.freeCatalog = [](ImageCatalog& catalog) {
+    catalog.entries.clear();
+    return 0;
+  };
+  steps.convertScenario = itemConversion("scenario", items);
+  steps.convertImages = itemConversion("images", items);
+  return steps;
+}
+
+// Runs one job to its end.
+void runToEnd(ConversionJob& job) {
+  ASSERT_EQ(job.startOrCancel(), StartResult::started);
+  job.waitUntilIdle();
+}
+
+// The state every run leaves behind, cancelled or not.
+void expectIdle(const ConversionJob& job, const test::RecordingPanel& panel) {
+  EXPECT_EQ(job.jobRunningFlag(), 0);
+  EXPECT_EQ(job.cancelRequestedFlag(), 0);
+  const Calls calls = panel.calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[calls.size() - 3], "inputs:1");
+  EXPECT_EQ(calls[calls.size() - 2], "caption:" + sj("変換開始"));
+  EXPECT_EQ(calls[calls.size() - 1], "busy:0");
+}
+
+[[nodiscard]] Calls withoutProgress(const Calls& calls) {
+  Calls out;
+  for (const auto& call : calls)
+    if (!call.starts_with("progress:")) out.push_back(call);
+  return out;
+}
+
+TEST(ConversionJob, PanelCallsInOrderForEveryFileSet) {
+  const Calls head = {"busy:1", "inputs:0", "caption:" + sj("変換中止"), "status:catalog"};
+  const Calls tail = {"message:" + sj("変換終了しました"), "inputs:1", "caption:" + sj("変換開始"), "busy:0"};
+  const struct {
+    FileSet fileSet;
+    Calls conversions;
+  } cases[] = {
+      {kFileSetAll,
+       {"status:scenario 500+0", "status:output PDB", "status:images 500+500", "status:output PDB"}},
+      {kFileSetScenarioOnly, {"status:scenario 1000+0", "status:output PDB"}},
+      {kFileSetImagesOnly, {"status:images 1000+0", "status:output PDB"}},
+      {7, {}},
+  };
+  for (const auto& c : cases) {
+    InputPanel panel;
+    panel.inputs.fileSet = c.fileSet;
+    ConversionJob job(panel, fakeSteps(1));
+    runToEnd(job);
+    Calls expected = head;
+    expected.insert(expected.end(), c.conversions.begin(), c.conversions.end());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(withoutProgress(panel.calls()), expected) << "file set " << c.fileSet;
+    EXPECT_EQ(job.settings().fileSet, c.fileSet) << "the start command read the panel's inputs";
+    expectIdle(job, panel);
+  }
+}
+
+TEST(ConversionJob, ProgressOverSpansAndBases) {
+  const struct {
+    FileSet fileSet;
+    Calls progress;  // bar:text
+  } cases[] = {
+      {kFileSetImagesOnly, {"0:0.0%", "33:33.3%", "66:66.6%", "100:100.0%"}},
+      {kFileSetAll,
+       {"0:0.0%", "16:16.6%", "33:33.3%", "50:50.0%", "50:50.0%", "66:66.6%", "83:83.3%", "100:100.0%"}},
+  };
+  for (const auto& c : cases) {
+    InputPanel panel;
+    panel.inputs.fileSet = c.fileSet;
+    ConversionJob job(panel, fakeSteps(3));
+    runToEnd(job);
+    EXPECT_EQ(panel.callsOf("progress:"), c.progress) << "file set " << c.fileSet;
+  }
+}
+
+TEST(ConversionJob, SecondStartWhileRunningOnlyRequestsCancellation) {
+  InputPanel panel;
+  Gate gate;
+  JobSteps steps = fakeSteps(3);
+  steps.buildCatalog = [&gate](JobContext&, ImageCatalog&) {
+    gate.wait();
+    return 0;
+  };
+  ConversionJob job(panel, std::move(steps));
+  ASSERT_EQ(job.startOrCancel(), StartResult::started);
+  gate.waitUntilReached();
+  EXPECT_EQ(job.jobRunningFlag(), 1);
+  EXPECT_EQ(job.startOrCancel(), StartResult::cancelRequested);
+  EXPECT_EQ(job.cancelRequestedFlag(), 1);
+  EXPECT_EQ(panel.readInputsCalls, 1) << "a cancel press reads no inputs";
+  gate.open();
+  job.waitUntilIdle();
+
+  // The catalog build does not poll; the scenario stops at its first item and writes nothing,
+  // and the images still start, report their base and stop.
+  EXPECT_EQ(panel.messages(), Calls{sj("中止しました")});
+  EXPECT_EQ(panel.callsOf("status:"), (Calls{"scenario 500+0", "images 500+500"}));
+  EXPECT_EQ(panel.progressTexts(), (Calls{"0.0%", "50.0%"}));
+  EXPECT_TRUE(job.lastRun().cancelled);
+  expectIdle(job, panel);
+}
+
+TEST(ConversionJob, CancellationAfterTheLastWriteStillEndsAsCancelled) {
+  InputPanel panel;
+  panel.inputs.fileSet = kFileSetScenarioOnly;
+  JobSteps steps = fakeSteps(2);
+  ConversionJob* self = nullptr;
+  steps.convertScenario = [&self, inner = steps.convertScenario](
+                              JobContext& context, const ImageCatalog& catalog, int span, int base) {
+    const int result = inner(context, catalog, span, base);
+    self->requestCancel();
+    return result;
+  };
+  ConversionJob job(panel, std::move(steps));
+  self = &job;
+  runToEnd(job);
+  EXPECT_EQ(panel.callsOf("status:").back(), "output PDB");
+  EXPECT_EQ(panel.messages(), Calls{sj("中止しました")});
+  expectIdle(job, panel);
+}
+
+TEST(ConversionJob, RefusedStartsShowTheirMessageAndStartNothing) {
+  const struct {
+    const char* what;
+    std::string gameFolder;
+    ModeCode mode;
+    StartResult result;
+    std::string message;
+  } cases[] = {
+      {"empty game folder", "", kModeColour8, StartResult::noGameFolder,
+       sj("quillmer2.exe のパスを指定して下さい")},
+      {"320x320 16bpp", "/game/", 0xA0, StartResult::modeRefused, sj("まだ未対応です\nすまぬ")},
+      {"240x320 4bpp", "/game/", 0xC0, StartResult::modeRefused, sj("まだ未対応です\nすまぬ")},
+  };
+  for (const auto& c : cases) {
+    InputPanel panel;
+    panel.inputs.gameFolder = c.gameFolder;
+    panel.inputs.modeCode = c.mode;
+    int stepsRun = 0;
+    JobSteps steps = fakeSteps();
+    steps.buildCatalog = [&stepsRun](JobContext&, ImageCatalog&) { return ++stepsRun; };
+    ConversionJob job(panel, std::move(steps));
+    EXPECT_EQ(job.startOrCancel(), c.result) << c.what;
+    job.waitUntilIdle();
+    EXPECT_EQ(panel.calls(), Calls{"message:" + c.message}) << c.what;
+    EXPECT_EQ(stepsRun, 0) << c.what;
+    EXPECT_EQ(job.jobRunningFlag(), 0) << c.what;
+  }
+}
+
+TEST(ConversionJob, FailedConversionIsRecordedAndTheRunGoesOn) {
+  InputPanel panel;
+  JobSteps steps = fakeSteps(1);
+  steps.convertScenario = [](JobContext& context, const ImageCatalog&, int, int) {
+    context.showMessage("cannot open the archive");
+    return 1;
+  };
+  ConversionJob job(panel, std::move(steps));
+  runToEnd(job);
+  EXPECT_EQ(panel.messages(), (Calls{"cannot open the archive", sj("変換終了しました")}));
+  EXPECT_EQ(panel.callsOf("status:").back(), "output PDB") << "the images still ran";
+  EXPECT_TRUE(job.lastRun().scenarioFailed);
+  EXPECT_FALSE(job.lastRun().imagesFailed);
+  EXPECT_EQ(job.lastRun().failureMessages, 1);
+  EXPECT_FALSE(job.lastRun().cancelled);
+  expectIdle(job, panel);
+}
+
+TEST(ConversionJob, RunsAgainAfterACancelledRun) {
+  InputPanel panel;
+  Gate gate;
+  JobSteps steps = fakeSteps(1);
+  bool firstRun = true;
+  steps.buildCatalog = [&](JobContext&, ImageCatalog&) {
+    if (firstRun) gate.wait();
+    firstRun = false;
+    return 0;
+  };
+  ConversionJob job(panel, std::move(steps));
+  ASSERT_EQ(job.startOrCancel(), StartResult::started);
+  gate.waitUntilReached();
+  EXPECT_EQ(job.startOrCancel(), StartResult::cancelRequested);
+  gate.open();
+  job.waitUntilIdle();
+  ASSERT_TRUE(job.lastRun().cancelled);
+
+  panel.clear();
+  runToEnd(job);
+  EXPECT_FALSE(job.lastRun().cancelled);
+  EXPECT_EQ(panel.messages(), Calls{sj("変換終了しました")});
+  expectIdle(job, panel);
+}
+
+}  // namespace
+}  // namespace vurovaz
