@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pdb/palm_database.h"
+#include "support/temp_dir.h"
+
+namespace vurovaz {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+[[nodiscard]] std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the program with args (already shell-quoted) and env assignments, without the game
+// folder variable of the caller's environment and without a terminal.
+[[nodiscard]] Outcome vurovaz(const std::string& args, const std::string& env = "") {
+  test::TempDir capture;
+  const std::string command = "env -u VUROVAZ_GAME_DIR " + env + " '" VUROVAZ_EXE "' " + args + " >'" +
+                              (capture / "out").string() + "' 2>'" + (capture / "err").string() +
+                              "' </dev/null";
+  const int raw = std::system(command.c_str());
+  Outcome run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = slurp(capture / "out");
+  run.err = slurp(capture / "err");
+  return run;
+}
+
+[[nodiscard]] std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+void writeDatabase(const std::filesystem::path& path) {
+  PalmDatabasePtr database = makeDatabase();
+  ASSERT_EQ(database->setHeader("PalmQuillmer2 scenario file", "aSCN", "pQLR"), 0);
+  database->nextUniqueId = 0x34F300;
+  const std::uint8_t first[] = {1, 2, 3};
+  const std::uint8_t second[] = {4, 5, 6, 7};
+  ASSERT_EQ(database->appendRecord(first), 0);
+  ASSERT_EQ(database->appendRecord(second), 0);
+  ASSERT_EQ(database->writeTo(path.string()), 0);
+}
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+  const char* cases[] = {
+      "",
+      "frobnicate",
+      "convert --game /g --mode 800x600-8bpp",
+      "convert --game /g --mode 0x30",
+      "convert --game /g --mode 0x",
+      "convert --game /g --files pictures",
+      "convert --game /g --jobs many",
+      "convert --game /g --colour",
+      "inspect",
+      "help frobnicate",
+      "write-empty-db x.pdb --type TOOLONG",
+  };
+  for (const char* args : cases) {
+    const Outcome run = vurovaz(args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_FALSE(run.err.empty()) << args;
+  }
+}
+
+TEST(Cli, VersionAndHelp) {
+  const Outcome version = vurovaz("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vurovaz 0.3.0.1227 (Version.0.03)\n");
+
+  const Outcome help = vurovaz("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("convert"), std::string::npos);
+  EXPECT_NE(help.out.find("inspect"), std::string::npos);
+  EXPECT_EQ(vurovaz("help convert").status, 0);
+}
+
+TEST(Cli, InspectListsHeaderAndRecords) {
+  test::TempDir dir;
+  writeDatabase(dir / "qlrscn.pdb");
+  const Outcome run = vurovaz("inspect " + quoted(dir / "qlrscn.pdb"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line :
+       {"name:       PalmQuillmer2 scenario file\n", "type:       aSCN\n", "creator:    pQLR\n",
+        "created:    0xAF000000 (1997-01-13 15:06:40)\n", "backed up:  0x00000000 (1904-01-01 00:00:00)\n",
+        "records:    2\n", "     0  0x00000060           4  0x00   0x34F300\n",
+        "     1  0x00000064           4  0x00   0x34F301\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "in\n" << run.out;
+}
+
+TEST(Cli, InspectRejectsDamagedFiles) {
+  test::TempDir dir;
+  writeDatabase(dir / "good.pdb");
+  const std::string good = slurp(dir / "good.pdb");
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"truncated header", good.substr(0, 40), "shorter than the 78-byte"},
+      {"record list cut", good.substr(0, 85), "record list longer than the file"},
+      {"offsets out of order", good.substr(0, 86) + std::string("\x00\x00\x00\x5F", 4) + good.substr(90),
+       "not in ascending order"},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / "damaged.pdb";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const Outcome run = vurovaz("inspect " + quoted(path));
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_TRUE(run.out.empty()) << c.what;
+    EXPECT_NE(run.err.find("not a well-formed PDB file"), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
+  }
+  const Outcome missing = vurovaz("inspect " + quoted(dir / "missing.pdb"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+}
+
+TEST(Cli, ConvertWithoutAGameFolderShowsTheMessageOnce) {
+  for (const char* args : {"convert --game ''", "convert"}) {
+    const Outcome run = vurovaz(args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_EQ(run.err, "quillmer2.exe のパスを指定して下さい\n") << args;
+  }
+}
+
+TEST(Cli, RefusedModesShowTheMessageAndDoNotStart) {
+  for (const char* mode : {"320x320-16bpp", "240x320-4bpp", "0xA0", "c0"}) {
+    const Outcome run = vurovaz(std::string("convert --game /nonexistent --mode ") + mode);
+    EXPECT_EQ(run.status, 2) << mode;
+    EXPECT_EQ(run.err, "まだ未対応です\nすまぬ\n") << mode;
+  }
+}
+
+TEST(Cli, AcceptedModesRunTheJobWhichReportsTheMissingGame) {
+  test::TempDir out;
+  for (const char* mode : {"160x160-4bpp", "160x160-8bpp", "160x160-16bpp", "320x320-4bpp", "320x320-8bpp",
+                           "0x10", "90", "00"}) {
+    const Outcome run =
+        vurovaz(std::string("convert --game /nonexistent --out ") + quoted(out.path()) + " --mode " + mode);
+    EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with("変換終了しました\n")) << mode << ": " << run.err;
+  }
+}
+
+TEST(Cli, GameFolderFromTheEnvironmentAndPlainOutput) {
+  test::TempDir out;
+  const Outcome run =
+      vurovaz("convert --files images --jobs 2 --out " + quoted(out.path()), "VUROVAZ_GAME_DIR=/nonexistent");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(run.err.ends_with("変換終了しました\n")) << run.err;
+  for (const char c : run.out + run.err)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control character " << int(c);
+}
+
+TEST(Cli, WriteEmptyDbWritesAnInspectableFile) {
+  test::TempDir dir;
+  ASSERT_EQ(vurovaz("write-empty-db " + quoted(dir / "empty.pdb")).status, 0);
+  EXPECT_EQ(std::filesystem::file_size(dir / "empty.pdb"), 80u);
+  const Outcome run = vurovaz("inspect " + quoted(dir / "empty.pdb"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("records:    0\n"), std::string::npos);
+  EXPECT_EQ(vurovaz("write-empty-db " + quoted(dir / "missing" / "empty.pdb")).status, 1);
+}
+
+}  // namespace
+}  // namespace vurovaz
