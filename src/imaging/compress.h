@@ -27,11 +27,19 @@ struct CompressParams {
   std::uint8_t extraByte = 0;    // in: Type3 header byte 5
   std::uint8_t format = 0;       // in: the record's first byte; low nibble selects the method
   std::uint8_t unit = 0;         // working (Type3): bytes per unit
+  // The Type3 offset list is a fixed array of the writer's call, not a field.
 };
 
+struct MatchSearch;
+
 // Writes the record into dest and returns its length (0 for an unknown method; 0xFFFE after
-// the "over 64K" warning when a Type3 record would not fit 65,534 bytes).
+// the "over 64K" warning when a Type3 record would not fit 65,534 bytes). notifier may be
+// nullptr when no one is to be told. The LZ methods use the reference search.
 [[nodiscard]] std::uint32_t VGLPalmImageCompress(CompressParams& params, CompressNotifier* notifier);
+// The same with another match search (match_reference.h); one that returns what the reference
+// returns at every position writes the same record.
+[[nodiscard]] std::uint32_t VGLPalmImageCompress(CompressParams& params, CompressNotifier* notifier,
+                                                 const MatchSearch& search);
 
 // Largest record any method can write for this picture (header, literals and pad byte).
 [[nodiscard]] std::size_t compressBound(std::int32_t width, std::int32_t height, std::uint8_t format);

@@ -1,0 +1,67 @@
+#include "imaging/match_reference.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace vurovaz {
+namespace {
+
+constexpr std::size_t kType2Limit = 19;  // bytes compared per entry
+constexpr std::size_t kType3OtherLimit = record_format::kMaxLongMatch;
+
+// Leading units that agree between position and position + offset, at most limit. from < to.
+[[nodiscard]] std::size_t agreeingUnits(std::span<const std::uint8_t> source, std::size_t from,
+                                        std::size_t to, std::size_t unit, std::size_t limit) {
+  std::size_t count = 0;
+  while (count < limit) {
+    const std::size_t at = to + count * unit;
+    if (at + unit > source.size()) break;  // past the buffer: a disagreement
+    if (!std::equal(source.begin() + static_cast<std::ptrdiff_t>(at),
+                    source.begin() + static_cast<std::ptrdiff_t>(at + unit),
+                    source.begin() + static_cast<std::ptrdiff_t>(from + count * unit))) {
+      break;
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+Match findMatchType2(const SearchPicture& picture, std::size_t position) {
+  assert(picture.offsets != nullptr && picture.unit == 1);
+  Match best;
+  for (std::size_t i = 0; i < record_format::kEntries; ++i) {
+    const auto back = static_cast<std::size_t>(-static_cast<std::int64_t>((*picture.offsets)[i]));
+    if (back > position) break;
+    const std::size_t count = agreeingUnits(picture.source, position - back, position, 1, kType2Limit);
+    if (count > static_cast<std::size_t>(best.length)) {
+      best = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(count)};
+      if (count == kType2Limit) break;
+    }
+  }
+  return best;
+}
+
+Match findMatchType3(const SearchPicture& picture, std::size_t position) {
+  assert(picture.offsets != nullptr && position <= picture.units);
+  const std::size_t at = position * picture.unit;
+  std::size_t limit = picture.units - position;
+  Match best;
+  for (std::size_t i = 0; i < record_format::kEntries; ++i) {
+    const std::int64_t offset = (*picture.offsets)[i];
+    // Entries reaching before the picture are skipped; so are those of narrow pictures (under
+    // 23 units) that do not point backwards, which a reader could not follow.
+    if (offset < 0 && static_cast<std::size_t>(-offset) <= at) {
+      const std::size_t from = at - static_cast<std::size_t>(-offset);
+      const std::size_t count = agreeingUnits(picture.source, from, at, picture.unit, limit);
+      if (count > static_cast<std::size_t>(best.length)) {
+        best = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(count)};
+      }
+    }
+    limit = std::min(limit, kType3OtherLimit);
+  }
+  return best;
+}
+
+}  // namespace vurovaz

@@ -1,0 +1,48 @@
+// The reference match searches of the LZ writers: a plain test of the 256 back offsets in their
+// fixed order at every position, without hashing. They define which match every position gets, and
+// so every record byte; a faster search is plugged in through MatchSearch and must return exactly
+// what these return at every position of every picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "imaging/record_format.h"
+
+namespace vurovaz {
+
+struct Match {
+  std::int32_t entry = -1;  // dictionary entry 0 to 255, -1 when nothing matched
+  std::int32_t length = 0;  // units (bytes for Type2) that agree
+};
+
+// What a search looks at. Bytes past the picture are compared only inside source; a byte outside
+// source counts as a disagreement.
+struct SearchPicture {
+  std::span<const std::uint8_t> source;                // the picture and what follows it in its buffer
+  std::size_t units = 0;                               // units in the picture
+  std::size_t unit = 1;                                // bytes per unit (1 for Type2)
+  const record_format::OffsetList* offsets = nullptr;  // back offsets in bytes
+};
+
+using MatchFinder = Match (*)(const SearchPicture& picture, std::size_t position);
+
+// The writers call their search through this, so a faster one can replace the reference.
+struct MatchSearch {
+  MatchFinder type2;
+  MatchFinder type3;
+};
+
+// Type2: entries in order until one reaches before the picture (the dictionary only grows
+// backwards); up to 19 agreeing bytes, which may run past the picture; stops at a 19-byte match.
+// Ties go to the lowest entry.
+[[nodiscard]] Match findMatchType2(const SearchPicture& picture, std::size_t position);
+
+// Type3: every entry that points backwards into the picture; entry 0 (the previous unit) may
+// agree up to the picture's end, every other entry up to 18 units. Ties go to the lowest entry.
+[[nodiscard]] Match findMatchType3(const SearchPicture& picture, std::size_t position);
+
+inline constexpr MatchSearch kReferenceSearch = {&findMatchType2, &findMatchType3};
+
+}  // namespace vurovaz
