@@ -9,21 +9,17 @@ namespace {
 constexpr std::size_t kType2Limit = 19;  // bytes compared per entry
 constexpr std::size_t kType3OtherLimit = record_format::kMaxLongMatch;
 
-// Leading units that agree between position and position + offset, at most limit. from < to.
+// Leading units that agree between from and to (from < to), at most limit. Units that would run
+// past the buffer count as disagreeing.
 [[nodiscard]] std::size_t agreeingUnits(std::span<const std::uint8_t> source, std::size_t from,
                                         std::size_t to, std::size_t unit, std::size_t limit) {
-  std::size_t count = 0;
-  while (count < limit) {
-    const std::size_t at = to + count * unit;
-    if (at + unit > source.size()) break;  // past the buffer: a disagreement
-    if (!std::equal(source.begin() + static_cast<std::ptrdiff_t>(at),
-                    source.begin() + static_cast<std::ptrdiff_t>(at + unit),
-                    source.begin() + static_cast<std::ptrdiff_t>(from + count * unit))) {
-      break;
-    }
-    ++count;
-  }
-  return count;
+  const std::size_t available = to < source.size() ? (source.size() - to) / unit : 0;
+  const std::size_t bytes = std::min(limit, available) * unit;
+  const std::uint8_t* earlier = source.data() + from;
+  const std::uint8_t* here = source.data() + to;
+  std::size_t i = 0;
+  while (i < bytes && earlier[i] == here[i]) ++i;
+  return i / unit;  // a unit agrees when all its bytes agree
 }
 
 }  // namespace
