@@ -77,7 +77,7 @@ struct ConvertOptions {
 // Runs one job to its end, turning Ctrl+C into the cancel command; a second Ctrl+C ends the
 // program at once.
 [[nodiscard]] int runConversion(const JobSettings& settings) {
-  TerminalPanel panel(settings, stderr, isTerminal(stderr));
+  TerminalPanel panel(settings, stderr, stderr, isTerminal(stderr));
   ConversionJob job(panel, productionSteps());
   switch (job.startOrCancel()) {
     case StartResult::started:

@@ -18,8 +18,9 @@ bool isTerminal(std::FILE* stream) {
 #endif
 }
 
-TerminalPanel::TerminalPanel(const JobSettings& inputs, std::FILE* out, bool interactive)
-    : inputs_(inputs), out_(out), interactive_(interactive) {}
+TerminalPanel::TerminalPanel(const JobSettings& inputs, std::FILE* progress, std::FILE* messages,
+                             bool interactive)
+    : inputs_(inputs), out_(progress), messages_(messages), interactive_(interactive) {}
 
 TerminalPanel::~TerminalPanel() {
   std::lock_guard lock(mutex_);
@@ -27,21 +28,27 @@ TerminalPanel::~TerminalPanel() {
 }
 
 void TerminalPanel::drawLine() {
-  // Carriage return, the line, then erase what a longer earlier line left behind.
-  std::fprintf(out_, "\r%6s  %s\x1b[K", percent_.c_str(), status_.c_str());
+  char line[32];
+  std::snprintf(line, sizeof line, "%6s  ", percent_.c_str());
+  std::string text = line + status_;
+  if (text == lastLine_) return;
+  if (interactive_) {
+    // Carriage return, the line, then erase what a longer earlier line left behind.
+    std::fprintf(out_, "\r%s\x1b[K", text.c_str());
+    lineDrawn_ = true;
+  } else {
+    std::fprintf(out_, "%s\n", text.c_str());
+  }
   std::fflush(out_);
-  lineDrawn_ = true;
+  lastLine_ = std::move(text);
 }
 
 void TerminalPanel::finishLine() {
   if (!lineDrawn_) return;
   std::fputc('\n', out_);
-  lineDrawn_ = false;
-}
-
-void TerminalPanel::printPlain() {
-  std::fprintf(out_, "%6s  %s\n", percent_.c_str(), status_.c_str());
   std::fflush(out_);
+  lineDrawn_ = false;
+  lastLine_.clear();
 }
 
 void TerminalPanel::setStatusText(std::string_view text) {
@@ -50,35 +57,30 @@ void TerminalPanel::setStatusText(std::string_view text) {
   // A status of control characters would break the line; they are shown as spaces.
   for (char& c : status)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  if (status == status_) return;
   status_ = std::move(status);
-  interactive_ ? drawLine() : printPlain();
+  drawLine();
 }
 
 void TerminalPanel::showProgress(int barPosition, std::string_view percentText) {
   std::lock_guard lock(mutex_);
   percent_ = std::string(percentText);
-  if (interactive_) {
-    drawLine();
-  } else if (barPosition != barPosition_) {
-    // Plain output moves in whole percent, so a log stays short.
-    printPlain();
-  }
+  // Plain output moves in whole percent, so a log stays short.
+  if (interactive_ || barPosition != barPosition_) drawLine();
   barPosition_ = barPosition;
 }
 
 void TerminalPanel::showMessage(std::string_view text) {
   std::lock_guard lock(mutex_);
   finishLine();
-  std::fprintf(stderr, "%s\n", cp932ToUtf8(text).c_str());
-  std::fflush(stderr);
+  std::fprintf(messages_, "%s\n", cp932ToUtf8(text).c_str());
+  std::fflush(messages_);
 }
 
 void TerminalPanel::showWarning(std::string_view text, std::string_view title) {
   std::lock_guard lock(mutex_);
   finishLine();
-  std::fprintf(stderr, "%s: %s\n", cp932ToUtf8(title).c_str(), cp932ToUtf8(text).c_str());
-  std::fflush(stderr);
+  std::fprintf(messages_, "%s: %s\n", cp932ToUtf8(title).c_str(), cp932ToUtf8(text).c_str());
+  std::fflush(messages_);
 }
 
 }  // namespace vurovaz::cli

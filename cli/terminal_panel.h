@@ -13,8 +13,9 @@ namespace vurovaz::cli {
 
 class TerminalPanel final : public ConverterPanel {
  public:
-  // inputs: what the command line chose; handed to the job by readInputs.
-  TerminalPanel(const JobSettings& inputs, std::FILE* out, bool interactive);
+  // inputs: what the command line chose; handed to the job by readInputs. progress receives the
+  // progress and status, messages the message and warning texts (both stderr in the program).
+  TerminalPanel(const JobSettings& inputs, std::FILE* progress, std::FILE* messages, bool interactive);
   ~TerminalPanel() override;
 
   void setStatusText(std::string_view text) override;
@@ -27,18 +28,19 @@ class TerminalPanel final : public ConverterPanel {
   void readInputs(JobSettings& settings) override { settings = inputs_; }
 
  private:
-  void drawLine();    // the interactive progress line
+  void drawLine();    // percentage and status: redrawn in place on a terminal, else one line
   void finishLine();  // ends a drawn progress line before other output
-  void printPlain();  // one plain line of percentage and status
 
   JobSettings inputs_;
   std::FILE* out_;
+  std::FILE* messages_;
   bool interactive_;
   std::mutex mutex_;
   std::string percent_ = "0.0%";
   std::string status_;  // UTF-8
   int barPosition_ = -1;
   bool lineDrawn_ = false;
+  std::string lastLine_;  // not drawn again while unchanged
 };
 
 // True when the stream is a terminal.
