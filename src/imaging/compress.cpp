@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <functional>
 #include <cstdint>
+#include <functional>
 
 #include "imaging/match_reference.h"
 #include "imaging/record_format.h"
