@@ -16,5 +16,6 @@ inline constexpr int kExitCancelled = 130;
 void addConvertCommand(CLI::App& app, int& exitCode);
 void addInspectCommand(CLI::App& app, int& exitCode);
 void addWriteEmptyDbCommand(CLI::App& app, int& exitCode);
+void addDumpScenarioCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vurovaz::cli

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   addConvertCommand(app, exitCode);
   addInspectCommand(app, exitCode);
   addWriteEmptyDbCommand(app, exitCode);
+  addDumpScenarioCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);
