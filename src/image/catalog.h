@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -54,5 +55,33 @@ int freeCatalog(ImageCatalog& catalog);
 
 // Number (from 1) of the first entry whose name equals name in all 64 bytes, or 0.
 [[nodiscard]] int findImage(const ImageCatalog& catalog, const PictureName& name) noexcept;
+
+// What cataloguing one archive did.
+struct ArchiveIndexResult {
+  std::size_t added = 0;    // entries written from the first free slot on, already paired
+  std::size_t leftOut = 0;  // pictures that would have become entries but found no free slot
+  bool damaged = false;     // a record did not fit in the bytes read; the entries before it stay
+};
+
+// Catalogs one archive from the bytes read from the start of its file (the index must lie in
+// them): appends its pictures to freeSlots in index order, as many as fit, and pairs them.
+// Records dropped by the system filter, and names that clean to nothing, are not counted.
+[[nodiscard]] ArchiveIndexResult catalogArchiveIndex(ByteSpan index, std::string_view archive,
+                                                     ArchiveKind kind, std::span<CatalogEntry> freeSlots);
+
+// Reads archive (e.g. "Chr_c") of the game folder into the catalog from slot next on, up to the
+// last picture slot. Shows one message when the file cannot be read and one when its index is
+// damaged; the catalog-full message is left to the caller, which sums leftOut.
+[[nodiscard]] ArchiveIndexResult readArchiveIndex(JobContext& context, ImageCatalog& catalog,
+                                                  std::size_t next, std::string_view archive,
+                                                  ArchiveKind kind);
+
+// A name of the given parts in the layout of catalog names, for lookups. The parts end at the
+// first empty one. Parts that would take more than 63 bytes with their zero bytes are cut at a
+// character boundary, later parts keeping at least their first character; parts that find no
+// room at all are left out, so byte 63 always stays zero.
+[[nodiscard]] PictureName makePictureName(std::span<const std::string_view> parts);
+// The parts of name up to the first empty one, as views into name.
+[[nodiscard]] std::vector<std::string_view> pictureNameParts(const PictureName& name);
 
 }  // namespace vurovaz
