@@ -1,0 +1,111 @@
+// One picture's way from its archive data block to its image record. A data block is 32 bytes
+// that are skipped, then one zlib stream of B, G, R, A pixels. The inflater reads through a
+// ByteSource, so tests and fuzzers drive it from memory and only convertImages opens files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "image/canvas.h"
+#include "job/settings.h"
+
+namespace vurovaz {
+
+class CompressNotifier;
+struct CatalogEntry;
+
+inline constexpr std::size_t kArchiveReadBytes = 0x40000;   // 262,144: one read of the archive
+inline constexpr std::size_t kRecordBufferBytes = 0x40000;  // 262,144: the compressor's output
+
+// The bytes of an archive file from a picture's data block on.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills the start of buffer and returns the number of bytes put there; 0 at the end of the
+  // data or after a read error.
+  [[nodiscard]] virtual std::size_t read(MutableByteSpan buffer) = 0;
+};
+
+// A source over bytes in memory, handing out at most chunkBytes per read (0: no limit).
+class MemoryByteSource final : public ByteSource {
+ public:
+  explicit MemoryByteSource(ByteSpan bytes, std::size_t chunkBytes = 0) noexcept
+      : bytes_(bytes), chunkBytes_(chunkBytes) {}
+  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override;
+
+ private:
+  ByteSpan bytes_;
+  std::size_t chunkBytes_;
+};
+
+enum class PictureStatus : std::uint8_t {
+  ok,
+  tooLarge,      // the rectangle's pixels do not fit the inflated-picture buffer
+  inflateInit,   // zlib could not set up the stream
+  inflateError,  // zlib reported broken data, or the data ended before the stream
+  outputFull,    // the stream inflates to more than the inflated-picture buffer
+  inflateEnd,    // zlib reported an error when the stream was ended
+};
+
+struct InflateResult {
+  PictureStatus status = PictureStatus::ok;
+  std::size_t inflatedBytes = 0;  // bytes written at the start of the output
+  std::string detail;             // zlib's message for the stream, or "???" when it gives none
+};
+
+// Inflates one data block: skips its first 32 bytes, then inflates its zlib stream into output
+// in reads of readBuffer's size. A picture may fill output exactly; one byte more is
+// outputFull. Data that ends before the stream does is inflateError "unexpected end of file".
+[[nodiscard]] InflateResult inflateDataBlock(ByteSource& source, MutableByteSpan readBuffer,
+                                             MutableByteSpan output);
+
+// The five fixed buffers of a conversion, allocated once and reused for every picture.
+class PictureBuffers {
+ public:
+  PictureBuffers();
+  PictureBuffers(const PictureBuffers&) = delete;
+  PictureBuffers& operator=(const PictureBuffers&) = delete;
+
+  [[nodiscard]] Canvas& canvas() noexcept { return canvas_; }
+  [[nodiscard]] MutableByteSpan readBuffer() noexcept { return read_; }
+  [[nodiscard]] MutableByteSpan recordBuffer() noexcept { return record_; }
+
+ private:
+  std::vector<std::uint8_t> read_;
+  std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> alpha_;
+  std::vector<std::uint8_t> record_;
+  Canvas canvas_;
+};
+
+struct PictureResult {
+  PictureStatus status = PictureStatus::ok;
+  std::string detail;              // as in InflateResult
+  std::uint32_t recordLength = 0;  // bytes of the record at the start of the record buffer
+};
+
+// Inflates the picture of entry from source into the canvas's pixels. A rectangle whose
+// pixels would not fit the buffer is refused before anything is read.
+[[nodiscard]] PictureResult inflatePicture(ByteSource& source, const CatalogEntry& entry,
+                                           PictureBuffers& buffers);
+// Places the inflated picture on the stage, scales, converts and compresses it into the
+// record buffer; returns the record's length.
+[[nodiscard]] std::uint32_t encodePicture(const CatalogEntry& entry, ModeCode modeCode,
+                                          PictureBuffers& buffers, CompressNotifier* notifier);
+// Both of the above.
+[[nodiscard]] PictureResult convertPictureData(ByteSource& source, const CatalogEntry& entry,
+                                               ModeCode modeCode, PictureBuffers& buffers,
+                                               CompressNotifier* notifier);
+
+// "Chr_c/X/Y/Z": the archive, then "/" and every part of the name up to the first empty one.
+[[nodiscard]] std::string pictureLabel(const CatalogEntry& entry);
+
+// The text shown for a failed picture: the zlib messages with their detail, or the message
+// naming a picture too large for the buffer (CP932).
+[[nodiscard]] std::string pictureFailureMessage(const PictureResult& result, const CatalogEntry& entry);
+
+}  // namespace vurovaz
