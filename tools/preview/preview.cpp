@@ -1,0 +1,275 @@
+#include "preview/preview.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "imaging/record_reader.h"
+#include "pdb/pdb_reader.h"
+
+namespace vurovaz::preview {
+namespace {
+
+constexpr std::uint8_t kDepthMask = 0x70;
+constexpr std::uint8_t kGrey4 = 0x00;
+constexpr std::uint8_t kColour8 = 0x10;
+constexpr std::uint8_t kColour16 = 0x20;
+constexpr int kCubeColours = 216;
+constexpr int kMaxScale = 16;
+
+// The value of every pixel of a decoded picture, whatever its depth.
+class PixelValues {
+ public:
+  explicit PixelValues(const DecodedPicture& p) : p_(p), depth_(std::uint8_t(p.format & kDepthMask)) {
+    if (depth_ == kGrey4) width_ = p.widthBytes * 2;
+    if (depth_ == kColour8) width_ = p.widthBytes;
+    if (depth_ == kColour16 && p.unit == 2) width_ = p.widthBytes / 2;
+  }
+  [[nodiscard]] bool valid() const {
+    return width_ > 0 && p_.height > 0 &&
+           p_.pixels.size() >= std::size_t(p_.widthBytes) * std::size_t(p_.height);
+  }
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return p_.height; }
+  [[nodiscard]] std::uint8_t depth() const { return depth_; }
+  [[nodiscard]] std::uint16_t at(int x, int y) const {
+    const std::uint8_t* row = p_.pixels.data() + std::size_t(y) * std::size_t(p_.widthBytes);
+    switch (depth_) {
+      case kGrey4:
+        return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+      case kColour8:
+        return row[x];
+      default:
+        return loadBe16(row + std::size_t(x) * 2);
+    }
+  }
+
+ private:
+  const DecodedPicture& p_;
+  std::uint8_t depth_;
+  int width_ = 0;
+};
+
+Rgba8 colourOf(std::uint8_t depth, std::uint16_t value, bool transparent) {
+  if (transparent && value == 0) return {0, 0, 0, 0};
+  switch (depth) {
+    case kGrey4:
+      return greyColour(std::uint8_t(value));
+    case kColour8:
+      return cubeColour(std::uint8_t(transparent ? 255 - value : value));
+    default:
+      return rgb565Colour(value);
+  }
+}
+
+[[nodiscard]] bool writeFile(const std::filesystem::path& path, ByteSpan bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  file.close();
+  return !file.fail();
+}
+
+void put(RgbaImage& image, int x, int y, Rgba8 c) {
+  std::uint8_t* p = image.pixels.data() + (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4;
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+  p[3] = c.a;
+}
+
+// Digits of 3 x 5 dots, one row per 3 bits, top row first.
+constexpr std::uint16_t kDigits[10] = {
+    0b111101101101111, 0b010110010010111, 0b111001111100111, 0b111001111001111, 0b101101111001001,
+    0b111100111001111, 0b111100111101111, 0b111001001001001, 0b111101111101111, 0b111101111001111};
+constexpr int kDot = 2;  // sheet pixels per font dot
+
+void drawNumber(RgbaImage& sheet, int x, int y, std::size_t number, Rgba8 colour) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%04zu", number);
+  for (const char* d = digits; *d != '\0'; ++d, x += 4 * kDot) {
+    const std::uint16_t glyph = kDigits[*d - '0'];
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col)
+        if ((glyph >> (14 - row * 3 - col)) & 1)
+          for (int dy = 0; dy < kDot; ++dy)
+            for (int dx = 0; dx < kDot; ++dx) put(sheet, x + col * kDot + dx, y + row * kDot + dy, colour);
+  }
+}
+
+}  // namespace
+
+Rgba8 greyColour(std::uint8_t level) {
+  const auto v = std::uint8_t(255 - 17 * std::min<int>(level, 15));
+  return {v, v, v, 255};
+}
+
+Rgba8 cubeColour(std::uint8_t index) {
+  if (index >= kCubeColours) return {0, 0, 0, 255};
+  const int red = (index % 108) / 18, green = index % 6, blue = 3 * (index / 108) + (index % 18) / 6;
+  const auto level = [](int l) { return std::uint8_t(255 - 51 * l); };
+  return {level(red), level(green), level(blue), 255};
+}
+
+Rgba8 rgb565Colour(std::uint16_t value) {
+  const int r = value >> 11, g = (value >> 5) & 0x3F, b = value & 0x1F;
+  return {std::uint8_t((r << 3) | (r >> 2)), std::uint8_t((g << 2) | (g >> 4)),
+          std::uint8_t((b << 3) | (b >> 2)), 255};
+}
+
+bool looksTransparent(const DecodedPicture& picture) {
+  const PixelValues values(picture);
+  if (!values.valid()) return false;
+  if (values.depth() == kColour8) {
+    const std::size_t n = std::size_t(picture.widthBytes) * std::size_t(picture.height);
+    return std::none_of(picture.pixels.begin(), picture.pixels.begin() + std::ptrdiff_t(n),
+                        [](std::uint8_t v) { return v >= 1 && v <= 39; });
+  }
+  const int r = values.width() - 1, b = values.height() - 1;
+  return values.at(0, 0) == 0 && values.at(r, 0) == 0 && values.at(0, b) == 0 && values.at(r, b) == 0;
+}
+
+std::optional<RgbaImage> toRgba(const DecodedPicture& picture, bool transparent) {
+  const PixelValues values(picture);
+  if (!values.valid()) return std::nullopt;
+  RgbaImage image{values.width(), values.height(), {}};
+  image.pixels.resize(std::size_t(image.width) * std::size_t(image.height) * 4);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      put(image, x, y, colourOf(values.depth(), values.at(x, y), transparent));
+  return image;
+}
+
+RgbaImage enlarged(const RgbaImage& image, int scale) {
+  scale = std::clamp(scale, 1, kMaxScale);
+  RgbaImage out{image.width * scale, image.height * scale, {}};
+  out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+  for (int y = 0; y < out.height; ++y) {
+    const std::uint8_t* source = image.pixels.data() + std::size_t(y / scale) * std::size_t(image.width) * 4;
+    std::uint8_t* target = out.pixels.data() + std::size_t(y) * std::size_t(out.width) * 4;
+    for (int x = 0; x < out.width; ++x)
+      std::copy_n(source + std::size_t(x / scale) * 4, 4, target + std::size_t(x) * 4);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> encodePng(const RgbaImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = png_uint_32(image.width);
+  png.height = png_uint_32(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr)) return {};
+  std::vector<std::uint8_t> out(size);
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0, nullptr)) return {};
+  out.resize(size);
+  return out;
+}
+
+std::optional<RgbaImage> decodePng(ByteSpan bytes) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
+  png.format = PNG_FORMAT_RGBA;
+  RgbaImage image{int(png.width), int(png.height), {}};
+  image.pixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
+}
+
+RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight) {
+  constexpr int kGap = 8, kLabel = 5 * kDot + 6, kMaxWidth = 1400;
+  constexpr Rgba8 kBackground{40, 40, 48, 255}, kText{220, 220, 220, 255}, kDamaged{150, 30, 30, 255};
+  const int pitchX = cellWidth + kGap, pitchY = cellHeight + kLabel + kGap;
+  const int columns = std::max(1, std::min(int(cells.size()), (kMaxWidth - kGap) / pitchX));
+  const int rows = (int(cells.size()) + columns - 1) / columns;
+  RgbaImage sheet{kGap + columns * pitchX, kGap + rows * pitchY, {}};
+  sheet.pixels.resize(std::size_t(sheet.width) * std::size_t(sheet.height) * 4);
+  for (int y = 0; y < sheet.height; ++y)
+    for (int x = 0; x < sheet.width; ++x) put(sheet, x, y, kBackground);
+
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const int x0 = kGap + int(i) % columns * pitchX, y0 = kGap + int(i) / columns * pitchY;
+    const RgbaImage* image = cells[i].image;
+    for (int y = 0; y < cellHeight; ++y) {
+      for (int x = 0; x < cellWidth; ++x) {
+        if (image == nullptr || x >= image->width || y >= image->height) {
+          put(sheet, x0 + x, y0 + y, kDamaged);
+          continue;
+        }
+        const std::uint8_t* p =
+            image->pixels.data() + (std::size_t(y) * std::size_t(image->width) + std::size_t(x)) * 4;
+        const int checker = ((x / 8 + y / 8) % 2 == 0) ? 200 : 160;
+        const auto over = [&](int c) {
+          return std::uint8_t((c * p[3] + checker * (255 - p[3]) + 127) / 255);
+        };
+        put(sheet, x0 + x, y0 + y, {over(p[0]), over(p[1]), over(p[2]), 255});
+      }
+    }
+    drawNumber(sheet, x0, y0 + cellHeight + 3, cells[i].number, kText);
+  }
+  return sheet;
+}
+
+std::optional<PreviewReport> previewDatabase(ByteSpan pdb, const PreviewOptions& options,
+                                             std::string& error) {
+  PdbFileView file;
+  if (const PdbError e = readPdb(pdb, file); e != PdbError::none) {
+    error = "not a well-formed PDB file: " + std::string(pdbErrorText(e));
+    return std::nullopt;
+  }
+  if (std::string(file.type.data(), 4) != "aIMG") {
+    error = "not an image database (type " + std::string(file.type.data(), 4) + ")";
+    return std::nullopt;
+  }
+  std::error_code made;
+  std::filesystem::create_directories(options.outFolder, made);
+
+  PreviewReport report;
+  report.records = file.records.size();
+  std::vector<std::optional<RgbaImage>> pictures(file.records.size());
+  for (std::size_t r = 0; r < file.records.size(); ++r) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04zu", r);
+    DecodedPicture decoded;
+    if (const RecordError e = readImageRecord(file.records[r].bytes, decoded); e != RecordError::none) {
+      report.problems.push_back("record " + std::string(name) + ": " + std::string(recordErrorText(e)));
+      continue;
+    }
+    pictures[r] = toRgba(decoded, looksTransparent(decoded));
+    if (!pictures[r]) {
+      report.problems.push_back("record " + std::string(name) + ": no palette for its pixel format");
+      continue;
+    }
+    const auto path = options.outFolder / (std::string(name) + ".png");
+    if (writeFile(path, encodePng(enlarged(*pictures[r], options.scale)))) {
+      ++report.written;
+    } else {
+      report.problems.push_back("cannot write " + path.string());
+    }
+    if (!options.sheet) pictures[r].reset();
+  }
+
+  if (options.sheet) {
+    std::vector<SheetCell> cells;
+    int cellWidth = 0, cellHeight = 0;
+    for (std::size_t r = 0; r < pictures.size(); ++r) {
+      cells.push_back({r, pictures[r] ? &*pictures[r] : nullptr});
+      if (pictures[r]) cellWidth = std::max(cellWidth, pictures[r]->width);
+      if (pictures[r]) cellHeight = std::max(cellHeight, pictures[r]->height);
+    }
+    if (cellWidth == 0) cellWidth = 160, cellHeight = 120;
+    if (!writeFile(*options.sheet, encodePng(contactSheet(cells, cellWidth, cellHeight)))) {
+      report.problems.push_back("cannot write " + options.sheet->string());
+    }
+  }
+  return report;
+}
+
+}  // namespace vurovaz::preview
