@@ -40,7 +40,7 @@ JobSteps productionSteps() {
   steps.buildCatalog = emptyCatalog;
   steps.freeCatalog = dropCatalog;
   steps.convertScenario = scenarioUnavailable;
-  steps.convertImages = imagesUnavailable;
+  steps.convertImages = convertImages;
   return steps;
 }
 
