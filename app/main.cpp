@@ -1,0 +1,26 @@
+// The Windows program: the main window with the converter panel, run until the window closes.
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/panel_dialog.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  using namespace vurovaz::app;
+  AppContext context;
+  MainWindow mainWindow(context);
+  if (!mainWindow.create(instance)) return 0;
+  probeCpu(instance, mainWindow.handle(), context);
+
+  PanelDialog panel(context);
+  if (!mainWindow.attachPanel(panel)) return 0;
+  ShowWindow(mainWindow.handle(), SW_SHOW);
+
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (panel.handle() != nullptr && IsDialogMessageA(panel.handle(), &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  // A job may still be running, and its worker uses the panel: end the process here instead of
+  // unwinding (the job's destructor would wait for the worker, which may sit in a message box).
+  ExitProcess(0);
+}

@@ -1,0 +1,74 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver.h"
+
+namespace vurovaz::windows_test {
+namespace {
+
+constexpr UINT kCp932 = 932;
+
+[[nodiscard]] std::string convert(std::string_view text, UINT from, UINT to) {
+  if (text.empty()) return {};
+  const int wideLength = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideLength);
+  const int length = WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data(), length, nullptr, nullptr);
+  return out;
+}
+
+// Shows control characters so that "\n" and tabs in expected texts stay visible.
+[[nodiscard]] std::string quoted(const std::string& cp932Text) {
+  std::string out = "\"";
+  for (const char c : utf8(cp932Text)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string cp932(std::string_view utf8Text) { return convert(utf8Text, CP_UTF8, kCp932); }
+std::string utf8(std::string_view cp932Text) { return convert(cp932Text, kCp932, CP_UTF8); }
+
+void Checks::expect(bool ok, const std::string& what) {
+  ++checks_;
+  if (ok) return;
+  ++failures_;
+  std::printf("  FAIL %s\n", what.c_str());
+  std::fflush(stdout);
+}
+
+void Checks::expectText(const std::string& actual, const std::string& expected, const std::string& what) {
+  expect(actual == expected, what + ": got " + quoted(actual) + ", want " + quoted(expected));
+}
+
+void Checks::expectNumber(long long actual, long long expected, const std::string& what) {
+  expect(actual == expected, what + ": got " + std::to_string(actual) + ", want " + std::to_string(expected));
+}
+
+void Checks::fatal(const std::string& what) {
+  expect(false, what);
+  std::printf("  stopped: %d of %d checks failed\n", failures_, checks_);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  while (!condition()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+}  // namespace vurovaz::windows_test

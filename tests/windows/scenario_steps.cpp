@@ -1,0 +1,261 @@
+// What the user does with the running program: start, cancel and refused starts, the keyboard,
+// both folder browsers, the About box and closing the window during a job.
+#include "driver.h"
+
+#include <commctrl.h>
+#include <cpuid.h>
+
+namespace vurovaz::windows_test {
+namespace {
+
+constexpr int kModeCombo = 1006;
+constexpr int kFileCombo = 1007;
+constexpr int kDefaultModeRow = 1;
+constexpr const char* kAboutTitle = "About qlrconv utility...";
+
+void expectRunning(Checks& checks, const App& app) {
+  const std::string cancel = cp932("変換中止");
+  checks.expect(waitFor([&] { return textOf(app.control(IDOK)) == cancel; }, kShortWaitMs),
+                "a started job shows 変換中止 on the button");
+  for (const int id : {1001, 1002, 1004, 1005, 1006, 1007}) {
+    checks.expect(!IsWindowEnabled(app.control(id)),
+                  "input " + std::to_string(id) + " disabled during the job");
+  }
+}
+
+// A top-level dialog of the program owned by the main window, other than the panel's message
+// boxes and the About box: the open-file dialog or the folder browser.
+[[nodiscard]] HWND waitForChooser(Checks& checks, const App& app) {
+  HWND chooser = nullptr;
+  const auto find = [&] {
+    for (HWND window = FindWindowExA(nullptr, nullptr, "#32770", nullptr); window != nullptr;
+         window = FindWindowExA(nullptr, window, "#32770", nullptr)) {
+      DWORD processId = 0;
+      GetWindowThreadProcessId(window, &processId);
+      if (processId == app.processId && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == app.main) {
+        chooser = window;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!waitFor(find, kShortWaitMs)) checks.expect(false, "the chooser dialog did not open");
+  return chooser;
+}
+
+void closeChooser(Checks& checks, HWND chooser, int command) {
+  if (chooser == nullptr) return;
+  PostMessageA(chooser, WM_COMMAND, command, 0);
+  checks.expect(waitFor([chooser] { return !IsWindow(chooser); }, kShortWaitMs), "the chooser dialog closes");
+}
+
+void pressKey(Checks& checks, const App& app, BYTE key) {
+  SetForegroundWindow(app.main);
+  checks.expect(waitFor([&] { return GetForegroundWindow() == app.main; }, kShortWaitMs),
+                "the main window comes to the foreground");
+  keybd_event(key, 0, 0, 0);
+  keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+}
+
+void refusedModes(Checks& checks, const std::vector<std::string>&) {
+  const App app = findApp(checks);
+  for (const int row : {5, 6}) {
+    sendTo(app.control(kModeCombo), CB_SETCURSEL, row);
+    postCommand(app.panel, IDOK);
+    dismiss(checks, expectMessageBox(checks, app, "まだ未対応です\nすまぬ", kShortWaitMs));
+    expectIdle(checks, app);
+  }
+  sendTo(app.control(kModeCombo), CB_SETCURSEL, kDefaultModeRow);
+}
+
+// The start command and the Enter key with an empty game folder; Escape leaves the panel.
+void noGameFolder(Checks& checks, const std::vector<std::string>&) {
+  const App app = findApp(checks);
+  const std::string folder = textOf(app.control(1001));
+  setText(app.control(1001), "");
+  postCommand(app.panel, IDOK);
+  dismiss(checks, expectMessageBox(checks, app, "quillmer2.exe のパスを指定して下さい", kShortWaitMs));
+  expectIdle(checks, app);
+
+  pressKey(checks, app, VK_ESCAPE);
+  pressKey(checks, app, VK_RETURN);
+  dismiss(checks, expectMessageBox(checks, app, "quillmer2.exe のパスを指定して下さい", kShortWaitMs));
+  checks.expect(IsWindowVisible(app.panel) && IsWindowVisible(app.main), "Escape leaves the panel in place");
+  setText(app.control(1001), folder);
+}
+
+// convert GAME OUT MODE-ROW FILE-ROW [about]: runs a job to its final message and leaves that
+// box open; with "about", the About box is open while the job runs.
+void convert(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() < 4) checks.fatal("usage: convert GAME OUT MODE-ROW FILE-ROW [about]");
+  const App app = findApp(checks);
+  setText(app.control(1001), args[0]);
+  setText(app.control(1002), args[1]);
+  sendTo(app.control(kModeCombo), CB_SETCURSEL, std::stoi(args[2]));
+  sendTo(app.control(kFileCombo), CB_SETCURSEL, std::stoi(args[3]));
+  postCommand(app.panel, IDOK);
+  expectRunning(checks, app);
+  if (args.size() > 4 && args[4] == "about") {
+    PostMessageA(app.main, WM_COMMAND, 103, 0);
+    HWND about = nullptr;
+    checks.expect(
+        waitFor([&] { return (about = findTopLevel(app.processId, "#32770", kAboutTitle)) != nullptr; },
+                kShortWaitMs),
+        "the About box opens during the job");
+    closeChooser(checks, about, IDOK);
+  }
+  HWND box = expectMessageBox(checks, app, "変換終了しました", kConversionWaitMs);
+  checks.expectNumber(sendTo(app.control(1003), PBM_GETPOS), 100, "progress bar at the end");
+  checks.expectText(textOf(app.control(1008)), "100.0%", "percentage at the end");
+  checks.expect(!IsWindowEnabled(app.control(1001)), "inputs stay disabled until the final box is dismissed");
+  if (box != nullptr) Sleep(500);  // let the box and the panel paint before a screenshot
+}
+
+// dismiss TEXT: closes the final message box and waits for the idle panel.
+void dismissFinal(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 1) checks.fatal("usage: dismiss TEXT");
+  const App app = findApp(checks);
+  dismiss(checks, expectMessageBox(checks, app, utf8(args[0]), kShortWaitMs));
+  expectIdle(checks, app);
+}
+
+// cancel GAME OUT: a second press right after the first cancels the job.
+void cancelJob(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 2) checks.fatal("usage: cancel GAME OUT");
+  const App app = findApp(checks);
+  setText(app.control(1001), args[0]);
+  setText(app.control(1002), args[1]);
+  postCommand(app.panel, IDOK);
+  postCommand(app.panel, IDOK);
+  dismiss(checks, expectMessageBox(checks, app, "中止しました", kConversionWaitMs));
+  expectIdle(checks, app);
+}
+
+// browse-game FOLDER: FOLDER holds quillmer2.exe; choosing it there, then cancelling from the
+// folder typed without its backslash.
+void browseGame(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 1) checks.fatal("usage: browse-game FOLDER");
+  const App app = findApp(checks);
+  const std::string saved = textOf(app.control(1001));
+  setText(app.control(1001), "");
+  postCommand(app.panel, 1004);
+  HWND chooser = waitForChooser(checks, app);
+  if (chooser != nullptr) {
+    constexpr int kFileNameCombo = 0x47C;  // cmb13, the file name box of the Explorer-style dialog
+    setText(GetDlgItem(chooser, kFileNameCombo), args[0] + "\\quillmer2.exe");
+    closeChooser(checks, chooser, IDOK);
+  }
+  checks.expectText(textOf(app.control(1001)), args[0] + "\\", "game folder after choosing quillmer2.exe");
+
+  setText(app.control(1001), args[0]);
+  postCommand(app.panel, 1004);
+  closeChooser(checks, waitForChooser(checks, app), IDCANCEL);
+  checks.expectText(textOf(app.control(1001)), args[0] + "\\", "game folder after cancelling");
+  setText(app.control(1001), saved);
+}
+
+// browse-output FOLDER: the typed folder is preselected, so OK keeps it (without a backslash);
+// cancelling changes nothing.
+void browseOutput(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 1) checks.fatal("usage: browse-output FOLDER");
+  const App app = findApp(checks);
+  const std::string saved = textOf(app.control(1002));
+  setText(app.control(1002), args[0] + "\\");
+  postCommand(app.panel, 1005);
+  HWND chooser = waitForChooser(checks, app);
+  if (chooser != nullptr) {
+    // The selection is made once the browser has filled its tree; give it a moment.
+    Sleep(1000);
+    closeChooser(checks, chooser, IDOK);
+  }
+  checks.expectText(textOf(app.control(1002)), args[0], "output folder chosen from the preselection");
+
+  postCommand(app.panel, 1005);
+  closeChooser(checks, waitForChooser(checks, app), IDCANCEL);
+  checks.expectText(textOf(app.control(1002)), args[0], "output folder after cancelling");
+  setText(app.control(1002), saved);
+}
+
+struct ExpectedCpu {
+  bool mmx = false, has3DNow = false, sse = false;
+};
+
+[[nodiscard]] ExpectedCpu hostCpu() {
+  ExpectedCpu cpu;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (d & bit_MMX) == 0) return cpu;
+  cpu.mmx = true;
+  cpu.sse = (d & bit_SSE) != 0;
+  if (__get_cpuid_max(0x80000000, nullptr) >= 0x80000001 && __get_cpuid(0x80000001, &a, &b, &c, &d)) {
+    cpu.has3DNow = (d & bit_3DNOW) != 0;
+  }
+  return cpu;
+}
+
+// about: opens the About box and leaves it open.
+void about(Checks& checks, const std::vector<std::string>&) {
+  const App app = findApp(checks);
+  PostMessageA(app.main, WM_COMMAND, 103, 0);
+  HWND box = nullptr;
+  if (!waitFor([&] { return (box = findTopLevel(app.processId, "#32770", kAboutTitle)) != nullptr; },
+               kShortWaitMs)) {
+    checks.fatal("the About box did not open");
+  }
+  checks.expect(GetWindow(box, GW_OWNER) == app.main, "the About box is owned by the main window");
+  checks.expectText(textOf(GetDlgItem(box, 1000)), "Version.0.03", "version text");
+  const ExpectedCpu cpu = hostCpu();
+  const struct {
+    int id;
+    bool set;
+    const char* name;
+  } boxes[] = {{1001, cpu.mmx, "MMX"}, {1002, cpu.has3DNow, "3DNow!"}, {1003, cpu.sse, "SSE"}};
+  for (const auto& check : boxes) {
+    const LRESULT state = check.set ? BST_CHECKED : BST_UNCHECKED;
+    checks.expectNumber(sendTo(GetDlgItem(box, check.id), BM_GETCHECK), state,
+                        std::string(check.name) + " box");
+    sendTo(GetDlgItem(box, check.id), BM_CLICK);
+    checks.expectNumber(sendTo(GetDlgItem(box, check.id), BM_GETCHECK), state,
+                        std::string(check.name) + " box after a click");
+  }
+  Sleep(500);  // let it paint before a screenshot
+}
+
+void closeAbout(Checks& checks, const std::vector<std::string>&) {
+  const App app = findApp(checks);
+  closeChooser(checks, findTopLevel(app.processId, "#32770", kAboutTitle), IDOK);
+}
+
+// close-during-job GAME OUT: closing the window ends the program at once, with exit code 0.
+void closeDuringJob(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 2) checks.fatal("usage: close-during-job GAME OUT");
+  const App app = findApp(checks);
+  const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, app.processId);
+  if (process == nullptr) checks.fatal("cannot open the program's process");
+  setText(app.control(1001), args[0]);
+  setText(app.control(1002), args[1]);
+  postCommand(app.panel, IDOK);
+  expectRunning(checks, app);
+  PostMessageA(app.main, WM_CLOSE, 0, 0);
+  checks.expect(WaitForSingleObject(process, kShortWaitMs) == WAIT_OBJECT_0, "the program ends when closed");
+  DWORD exitCode = STILL_ACTIVE;
+  GetExitCodeProcess(process, &exitCode);
+  checks.expectNumber(exitCode, 0, "exit code");
+  CloseHandle(process);
+}
+
+}  // namespace
+
+void registerScenarios(std::vector<std::pair<std::string, Command>>& commands) {
+  commands.emplace_back("refused-modes", refusedModes);
+  commands.emplace_back("no-game-folder", noGameFolder);
+  commands.emplace_back("convert", convert);
+  commands.emplace_back("dismiss", dismissFinal);
+  commands.emplace_back("cancel", cancelJob);
+  commands.emplace_back("browse-game", browseGame);
+  commands.emplace_back("browse-output", browseOutput);
+  commands.emplace_back("about", about);
+  commands.emplace_back("close-about", closeAbout);
+  commands.emplace_back("close-during-job", closeDuringJob);
+}
+
+}  // namespace vurovaz::windows_test
