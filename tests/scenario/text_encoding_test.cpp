@@ -1,0 +1,159 @@
+#include "scenario/text_encoding.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/cp932.h"
+
+namespace vurovaz {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+Bytes encoded(const Bytes& text) {
+  Bytes out = {0xEE};  // encodeText appends; what was there stays
+  encodeText(out, text);
+  EXPECT_EQ(out.front(), 0xEE);
+  return Bytes(out.begin() + 1, out.end());
+}
+
+TEST(EncodeText, Examples) {
+  const struct {
+    const char* what;
+    Bytes text;
+    Bytes code;
+  } cases[] = {
+      {"empty", {}, {0x00}},
+      {"speaker prefix", bytesOf(test::sj("祐美「あ」")), {0x14, 0xB1, 0xA3, 0x00}},
+      {"name alone", bytesOf(test::sj("祐美さん")), {0x15, 0xBB, 0xDD, 0x00}},
+      {"speaker mark", bytesOf(test::sj("・浩・「はい」")), {0x10, 0xA2, 0xCA, 0xB2, 0xA3, 0x00}},
+      {"two dots are left alone", bytesOf(test::sj("・・「")), {0xA5, 0xA5, 0xA2, 0x00}},
+      {"four dots", bytesOf(test::sj("・・・・")), {0x10, 0xA5, 0x00}},
+      {"voiced kana has no code", bytesOf(test::sj("が")), {0x82, 0xAA, 0x00}},
+      {"half-width A stays", {0x41}, {0x41, 0x00}},
+      {"full-width Ａ takes the same byte", bytesOf(test::sj("Ａ？")), {0x41, 0x3F, 0x00}},
+      {"a single dot without ・「 is left unchanged",
+       bytesOf(test::sj("・浩「")),
+       {0xA5, 0x8D, 0x5F, 0xA2, 0x00}},
+      {"・「 at an odd offset is no speaker mark",
+       {0x81, 0x45, 0x41, 0x81, 0x45, 0x81, 0x75},
+       {0xA5, 0x41, 0xA5, 0xA2, 0x00}},
+      {"string keys match across character boundaries",
+       {0x8E, 0x97, 0x53, 0x94, 0xFC, 0x41},
+       {0x8E, 0x15, 0x41, 0x00}},
+      {"a final lone lead byte is copied", {0x82, 0xA0, 0x82}, {0xB1, 0x82, 0x00}},
+      {"the text ends at its zero byte", {0x82, 0x00, 0x82, 0xA0}, {0x82, 0x00}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(encoded(c.text), ::testing::ElementsAreArray(c.code)) << c.what;
+  }
+}
+
+TEST(EncodeText, LongTextsAreCutAt4095Bytes) {
+  const Bytes code = encoded(Bytes(5000, 'x'));
+  ASSERT_EQ(code.size(), kMaxTextBytes + 1);
+  EXPECT_EQ(code[kMaxTextBytes - 1], 'x');
+  EXPECT_EQ(code.back(), 0);
+}
+
+TEST(TextCodeTable, CodesAreDistinctAndStringRowsComeFirst) {
+  const auto table = textCodeTable();
+  std::set<std::uint8_t> codes;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].isString(), i < 16) << "row " << i + 1;
+    EXPECT_TRUE(codes.insert(table[i].code).second) << "row " << i + 1 << " repeats a code";
+  }
+}
+
+TEST(DecodeTable, EntriesAndStringKeys) {
+  Bytes record(700, 0xEE);
+  ASSERT_EQ(buildDecodeTable(record), kDecodeTableBytes);
+  const auto entry = [&](unsigned code) { return loadBe16(record.data() + 2 * code); };
+  EXPECT_EQ(entry(0x00), 0);
+  EXPECT_EQ(entry(0xFF), 0);
+  EXPECT_EQ(entry(0x30), 0x824F);
+  EXPECT_EQ(entry(0xA0), 0x8140);
+  EXPECT_EQ(entry(0x5D), 0x8178);
+  const unsigned offsets[16] = {512, 519, 526, 531, 540, 547, 552, 559,
+                                564, 569, 574, 581, 588, 593, 600, 607};
+  for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(entry(0x10 + i), offsets[i]) << "code " << 0x10 + i;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[512])), test::sj("・・・"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[607])), test::sj("恋文「"));
+  EXPECT_EQ(record[613], 0);
+  EXPECT_EQ(record[614], 0xEE) << "nothing is written past the record";
+}
+
+// Parts as CP932 texts, each followed by a zero byte.
+PictureName nameOf(std::initializer_list<std::string> parts) {
+  PictureName name{};
+  std::size_t at = 0;
+  for (const auto& part : parts) {
+    for (const char c : part) name.at(at++) = static_cast<std::uint8_t>(c);
+    name.at(at++) = 0;
+  }
+  return name;
+}
+
+struct LookupPicture : ::testing::Test {
+  ImageCatalog catalog;
+  std::vector<std::string> messages;
+  ShowMessage show = [this](std::string_view text) { messages.emplace_back(text); };
+
+  void SetUp() override {
+    catalog.entries.assign(kCatalogCapacity, CatalogEntry{});
+    const std::vector<PictureName> names = {
+        nameOf({"A", "B"}),
+        nameOf({"X", test::sj("制服１")}),
+        nameOf({test::sj("制服１"), test::sj("夏制服１")}),
+        nameOf({"Y", test::sj("Z１")}),
+        nameOf({"A", test::sj("B１")}),
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) catalog.entries[i].name = names[i];
+  }
+};
+
+TEST_F(LookupPicture, DirectAndFallbackForms) {
+  const struct {
+    const char* what;
+    PictureName name;
+    std::uint16_t number;
+  } cases[] = {
+      {"direct, before any fallback", nameOf({"A", "B"}), 1},
+      {"１ after 制服 in part 2", nameOf({"X", test::sj("制服")}), 2 + 8192},
+      {"１ after every 制服", nameOf({test::sj("制服"), test::sj("夏制服")}), 3 + 8192},
+      {"１ at the end of part 2", nameOf({"Y", "Z"}), 4 + 8192},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lookupPicture(catalog, c.name, show), c.number) << c.what;
+  EXPECT_THAT(messages, ::testing::IsEmpty());
+}
+
+TEST_F(LookupPicture, NotFoundShowsTheJoinedParts) {
+  EXPECT_EQ(lookupPicture(catalog, nameOf({"P", test::sj("背景")}), show), 0);
+  EXPECT_EQ(lookupPicture(catalog, nameOf({"P", "Q", "R"}), show), 0);
+  EXPECT_EQ(lookupPicture(catalog, nameOf({"P"}), show), 0);
+  EXPECT_THAT(messages, ::testing::ElementsAre("P/" + test::sj("背景"), "P/Q/R", "P"));
+}
+
+TEST_F(LookupPicture, FallbacksAreCutAt64Bytes) {
+  // 制服 ends at byte 62, so only the first byte of the inserted １ fits.
+  const std::string long1(58, 'a');
+  PictureName cut = nameOf({long1, test::sj("制服")});
+  ASSERT_EQ(cut[63], 0);
+  cut[63] = 0x82;
+  catalog.entries[5].name = cut;
+  EXPECT_EQ(lookupPicture(catalog, nameOf({long1, test::sj("制服")}), show), 6 + 8192);
+
+  PictureName full;
+  full.fill('b');  // no zero byte at all: the message stops at the 64th byte
+  EXPECT_EQ(lookupPicture(catalog, full, show), 0);
+  EXPECT_THAT(messages, ::testing::ElementsAre(std::string(64, 'b')));
+}
+
+}  // namespace
+}  // namespace vurovaz
