@@ -39,7 +39,7 @@ JobSteps productionSteps() {
   JobSteps steps;
   steps.buildCatalog = emptyCatalog;
   steps.freeCatalog = dropCatalog;
-  steps.convertScenario = scenarioUnavailable;
+  steps.convertScenario = convertScenario;
   steps.convertImages = convertImages;
   return steps;
 }
