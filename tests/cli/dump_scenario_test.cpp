@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pdb/palm_database.h"
+#include "support/temp_dir.h"
+
+namespace vurovaz {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Outcome dumpScenario(const std::filesystem::path& file) {
+  test::TempDir capture;
+  const std::string command = "'" VUROVAZ_EXE "' dump-scenario '" + file.string() + "' >'" +
+                              (capture / "out").string() + "' 2>'" + (capture / "err").string() +
+                              "' </dev/null";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture / "out"), slurp(capture / "err")};
+}
+
+void writeDatabase(const std::filesystem::path& path, const std::vector<std::vector<std::uint8_t>>& records) {
+  PalmDatabasePtr database = makeDatabase();
+  database->nextUniqueId = 0x34F300;
+  for (const auto& record : records) ASSERT_EQ(database->appendRecord(record), 0);
+  ASSERT_EQ(database->writeTo(path.string()), 0);
+}
+
+TEST(DumpScenarioCommand, ListsRecordsWithTextsInUtf8) {
+  test::TempDir folder;
+  writeDatabase(folder / "qlrscn.pdb", {{0x0A, 0x82, 0xAA, 0x00, 0x10, 0x41, 0x24, 0x00}});  // が, 100
+  const Outcome run = dumpScenario(folder / "qlrscn.pdb");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "no decode table record: texts show their code bytes\n"
+            "record 0  unique id 0x34F300  8 bytes\n"
+            "  0000  0A  \"\xE3\x81\x8C\"\n"
+            "  0004  10  100\n");
+}
+
+TEST(DumpScenarioCommand, DamagedRecordsAndFilesFailWithStatus1) {
+  test::TempDir folder;
+  writeDatabase(folder / "damaged.pdb", {{0x01, 0x22}});
+  const Outcome damaged = dumpScenario(folder / "damaged.pdb");
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find("  0001  damaged: the record ends inside an instruction\n"), std::string::npos)
+      << damaged.out;
+  EXPECT_NE(damaged.err.find("1 damaged record"), std::string::npos) << damaged.err;
+
+  std::ofstream(folder / "short.pdb") << "short";
+  EXPECT_EQ(dumpScenario(folder / "short.pdb").status, 1);
+  EXPECT_EQ(dumpScenario(folder / "missing.pdb").status, 1);
+}
+
+}  // namespace
+}  // namespace vurovaz
