@@ -142,7 +142,7 @@ PictureName fitName(ByteSpan cleaned) {
   std::size_t used = cleaned.size();
   while (used > 0 && cleaned[used - 1] == 0) --used;
   PictureName name{};
-  if (used <= kNameTextBytes) {
+  if (used < kNameTextBytes) {  // room for the last part's zero byte
     std::copy_n(cleaned.begin(), used, name.begin());
     return name;
   }

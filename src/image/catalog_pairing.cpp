@@ -73,6 +73,7 @@ void pairPictures(std::span<CatalogEntry> entries) {
     std::size_t found = 0;
     while (found < count && (found == behind || entries[found].name != partner)) ++found;
     assert(found < count);
+    if (found == count) break;
     std::swap(entries[found], entries[behind]);
     std::swap(present[found], present[behind]);
     --exchangesLeft;
