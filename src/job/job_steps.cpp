@@ -37,8 +37,8 @@ namespace {
 
 JobSteps productionSteps() {
   JobSteps steps;
-  steps.buildCatalog = emptyCatalog;
-  steps.freeCatalog = dropCatalog;
+  steps.buildCatalog = buildCatalog;
+  steps.freeCatalog = freeCatalog;
   steps.convertScenario = convertScenario;
   steps.convertImages = convertImages;
   return steps;
