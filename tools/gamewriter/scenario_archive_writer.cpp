@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -49,10 +50,12 @@ ScriptSource& ScriptSource::text(std::string_view cp932, std::uint16_t field) {
 }
 
 ScriptSource& ScriptSource::list(std::initializer_list<std::string_view> strings) {
+  assert(strings.size() <= 255);
   return listWithCount(static_cast<std::uint8_t>(strings.size()), strings);
 }
 
 ScriptSource& ScriptSource::list(std::span<const std::string> strings) {
+  assert(strings.size() <= 255);
   byte(static_cast<std::uint8_t>(strings.size()));
   for (const auto& s : strings) text(s);
   return *this;

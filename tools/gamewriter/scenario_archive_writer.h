@@ -37,14 +37,15 @@ inline constexpr std::size_t kScenarioHeaderBytes = 32;  // bytes before the zli
 //   s.op(37).list({"1", sj("廊下"), "10", "30", sj("日")});
 //   s.op(34).u32(1200);                         // script jump by id
 // Texts are CP932 bytes. Every text and list string is written as its 2-byte field (zero unless
-// given), its bytes and one zero byte. All calls append and return *this.
+// given), its bytes and one zero byte. All calls append and return *this. The opcodes and what
+// each reads are listed in scenario/script_format.h.
 class ScriptSource {
  public:
   ScriptSource& op(std::uint8_t opcode) { return byte(opcode); }
   ScriptSource& byte(std::uint8_t value);
   ScriptSource& u32(std::uint32_t value);
   ScriptSource& text(std::string_view cp932, std::uint16_t field = 0);
-  // The count byte (the number of strings), then each string as a text.
+  // The count byte (the number of strings, at most 255), then each string as a text.
   ScriptSource& list(std::initializer_list<std::string_view> strings);
   ScriptSource& list(std::span<const std::string> strings);
   // A count byte that need not match the strings that follow, for damaged lists.
