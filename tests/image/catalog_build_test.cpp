@@ -100,8 +100,8 @@ TEST_F(CatalogBuild, PairsStayWithinTheirArchive) {
   write("Event_c", {picture(sj("Ａ２"), "x")});
   write("Chr_c", {});
   write("sys_c", {});
-  EXPECT_EQ(listing(build()), (std::vector<std::string>{"Back_c/" + sj("Ａ２") + "/x", "Back_c/b/x",
-                                                        "Event_c/" + sj("Ａ１") + "/x"}));
+  EXPECT_EQ(listing(build()), (std::vector<std::string>{"Back_c/" + sj("Ａ１") + "/x", "Back_c/b/x",
+                                                        "Event_c/" + sj("Ａ２") + "/x"}));
   EXPECT_TRUE(panel_.messages().empty());
 }
 
