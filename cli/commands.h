@@ -17,5 +17,6 @@ void addConvertCommand(CLI::App& app, int& exitCode);
 void addInspectCommand(CLI::App& app, int& exitCode);
 void addWriteEmptyDbCommand(CLI::App& app, int& exitCode);
 void addDumpScenarioCommand(CLI::App& app, int& exitCode);
+void addCatalogCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vurovaz::cli

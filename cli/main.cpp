@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   addInspectCommand(app, exitCode);
   addWriteEmptyDbCommand(app, exitCode);
   addDumpScenarioCommand(app, exitCode);
+  addCatalogCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);

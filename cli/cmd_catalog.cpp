@@ -1,0 +1,84 @@
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/paths.h"
+#include "commands.h"
+#include "image/catalog.h"
+#include "job/job_context.h"
+#include "textconv/textconv.h"
+
+namespace vurovaz::cli {
+namespace {
+
+// Messages as UTF-8 lines on stderr, as the convert command shows them, counted for the exit
+// status; the status line and progress of a listing are not worth showing.
+class ListingPanel final : public ConverterPanel {
+ public:
+  void setStatusText(std::string_view) override {}
+  void showMessage(std::string_view text) override {
+    std::fprintf(stderr, "%s\n", cp932ToUtf8(text).c_str());
+    ++messages_;
+  }
+  void showProgress(int, std::string_view) override {}
+  void showWarning(std::string_view text, std::string_view title) override {
+    std::fprintf(stderr, "%s: %s\n", cp932ToUtf8(title).c_str(), cp932ToUtf8(text).c_str());
+    ++messages_;
+  }
+  void setBusyCursor(bool) override {}
+  void setInputsEnabled(bool) override {}
+  void setStartCaption(std::string_view) override {}
+
+  [[nodiscard]] int messages() const noexcept { return messages_; }
+
+ private:
+  int messages_ = 0;
+};
+
+// One tab-separated line per picture: number, archive, the name's parts joined by "/" (UTF-8),
+// left, top, right, bottom, alpha.
+void printCatalog(const ImageCatalog& catalog) {
+  std::puts("#\tarchive\tname\tleft\ttop\tright\tbottom\talpha");
+  const std::size_t count = catalogCount(catalog);
+  for (std::size_t i = 0; i < count; ++i) {
+    const CatalogEntry& entry = catalog.entries[i];
+    std::string name;
+    for (const auto part : pictureNameParts(entry.name)) {
+      if (!name.empty()) name += '/';
+      name += cp932ToUtf8(part);
+    }
+    std::printf("%zu\t%s\t%s\t%d\t%d\t%d\t%d\t%d\n", i + 1, entry.archive, name.c_str(), entry.left,
+                entry.top, entry.right, entry.bottom, entry.hasAlpha);
+  }
+}
+
+}  // namespace
+
+// "vurovaz catalog --game DIR": the pictures that go into the image database, in record order,
+// as the conversion will see them; messages (archives that cannot be read...) go to stderr.
+void addCatalogCommand(CLI::App& app, int& exitCode) {
+  auto* command =
+      app.add_subcommand("catalog", "List the game's pictures in the order of qlrimg.pdb's records");
+  auto game = std::make_shared<std::string>();
+  command->add_option("--game", *game, "The game's installation folder")
+      ->envname("VUROVAZ_GAME_DIR")
+      ->required();
+  command->callback([game, &exitCode] {
+    JobSettings settings;
+    settings.gameFolder = *game;
+    addTrailingSeparator(settings.gameFolder);
+    ListingPanel panel;
+    const std::atomic<int> cancel{0};
+    JobContext context(settings, panel, cancel);
+    ImageCatalog catalog;
+    (void)buildCatalog(context, catalog);
+    printCatalog(catalog);
+    (void)freeCatalog(catalog);
+    exitCode = panel.messages() > 0 ? kExitFailure : kExitOk;
+  });
+}
+
+}  // namespace vurovaz::cli
