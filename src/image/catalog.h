@@ -48,7 +48,9 @@ struct ImageCatalog {
 [[nodiscard]] std::size_t catalogCount(const ImageCatalog& catalog) noexcept;
 
 // Fills the catalog from Back_c, Event_c, Chr_c and sys_c of the game folder. Never fails;
-// an archive that cannot be read is reported and contributes no entries. Returns 0.
+// an archive that cannot be read is reported and contributes no entries, a damaged index is
+// reported and contributes the entries before the damage, and pictures beyond
+// kMaxCatalogPictures are left out with one message saying how many. Returns 0.
 int buildCatalog(JobContext& context, ImageCatalog& catalog);
 // Releases the catalog. Returns 0.
 int freeCatalog(ImageCatalog& catalog);
