@@ -1,18 +1,17 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "base/paths.h"
 #include "commands.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
+#include "job_runner.h"
 #include "terminal_panel.h"
 
 namespace vurovaz::cli {
@@ -74,8 +73,7 @@ struct ConvertOptions {
   return settings;
 }
 
-// Runs one job to its end, turning Ctrl+C into the cancel command; a second Ctrl+C ends the
-// program at once.
+// Runs one job to its end; Ctrl+C is the cancel command, a second one ends the program at once.
 [[nodiscard]] int runConversion(const JobSettings& settings) {
   TerminalPanel panel(settings, stderr, stderr, isTerminal(stderr));
   ConversionJob job(panel, productionSteps());
@@ -88,23 +86,10 @@ struct ConvertOptions {
     case StartResult::cancelRequested:
       return kExitFailure;  // cannot happen: no job ran before
   }
-  interruptCount.store(0);
   const auto previous = std::signal(SIGINT, onInterrupt);
-  int seen = 0;
-  while (job.jobRunningFlag() != 0) {
-    const int count = interruptCount.load();
-    if (count >= 2) std::_Exit(kExitCancelled);
-    if (count > seen) job.requestCancel();
-    seen = count;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  job.waitUntilIdle();
+  const int status = finishJob(job, interruptCount, [] { std::_Exit(kExitCancelled); });
   std::signal(SIGINT, previous);
-
-  const RunOutcome& outcome = job.lastRun();
-  if (outcome.cancelled) return kExitCancelled;
-  if (outcome.failureMessages > 0 || outcome.scenarioFailed || outcome.imagesFailed) return kExitFailure;
-  return kExitOk;
+  return status;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ void addConvertCommand(CLI::App& app, int& exitCode);
 void addInspectCommand(CLI::App& app, int& exitCode);
 void addWriteEmptyDbCommand(CLI::App& app, int& exitCode);
 void addDumpScenarioCommand(CLI::App& app, int& exitCode);
+void addMakeSampleCommand(CLI::App& app, int& exitCode);
+void addPreviewCommand(CLI::App& app, int& exitCode);
 void addCatalogCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vurovaz::cli

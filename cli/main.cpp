@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   addInspectCommand(app, exitCode);
   addWriteEmptyDbCommand(app, exitCode);
   addDumpScenarioCommand(app, exitCode);
+  addMakeSampleCommand(app, exitCode);
+  addPreviewCommand(app, exitCode);
   addCatalogCommand(app, exitCode);
 
   try {

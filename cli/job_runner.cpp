@@ -1,0 +1,34 @@
+#include "job_runner.h"
+
+#include <chrono>
+#include <thread>
+
+#include "commands.h"
+
+namespace vurovaz::cli {
+
+int exitStatusOf(const RunOutcome& outcome) noexcept {
+  if (outcome.cancelled) return kExitCancelled;
+  if (outcome.failureMessages > 0 || outcome.scenarioFailed || outcome.imagesFailed) return kExitFailure;
+  return kExitOk;
+}
+
+int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, const std::function<void()>& abortNow) {
+  constexpr auto kPollInterval = std::chrono::milliseconds(20);
+  int seen = interrupts.load();
+  const int before = seen;
+  while (job.jobRunningFlag() != 0) {
+    const int count = interrupts.load();
+    if (count - before >= 2) {
+      abortNow();
+      return kExitCancelled;
+    }
+    if (count != seen) job.requestCancel();
+    seen = count;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  job.waitUntilIdle();
+  return exitStatusOf(job.lastRun());
+}
+
+}  // namespace vurovaz::cli

@@ -1,0 +1,20 @@
+// Runs one conversion job for the command line, where Ctrl+C stands for the start button.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "job/conversion_job.h"
+
+namespace vurovaz::cli {
+
+// The program's exit status for a finished run: cancelled 130, any reported failure 1, else 0.
+[[nodiscard]] int exitStatusOf(const RunOutcome& outcome) noexcept;
+
+// Waits for a started job to end, polling interrupts (Ctrl+C presses, counted by a signal
+// handler): the first asks the job to stop, as the start button would; the second calls
+// abortNow, which ends the program (tests pass a recorder; then it returns 130 at once).
+[[nodiscard]] int finishJob(ConversionJob& job, const std::atomic<int>& interrupts,
+                            const std::function<void()>& abortNow);
+
+}  // namespace vurovaz::cli

@@ -1,0 +1,102 @@
+#include "job_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "commands.h"
+#include "image/catalog.h"
+#include "job/job_context.h"
+#include "support/cp932.h"
+#include "support/recording_panel.h"
+
+namespace vurovaz::cli {
+namespace {
+
+class Panel : public test::RecordingPanel {
+ public:
+  void readInputs(JobSettings& settings) override { settings.gameFolder = "/game/"; }
+};
+
+// Steps whose catalog build runs until the job is cancelled when `endless` is set; the
+// conversions fail when `failing` is set.
+[[nodiscard]] JobSteps steps(bool endless, bool failing) {
+  JobSteps s;
+  s.buildCatalog = [endless](JobContext& context, ImageCatalog&) {
+    while (endless && !context.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+  };
+  s.freeCatalog = [](ImageCatalog&) { return 0; };
+  const auto convert = [failing](JobContext& context, const ImageCatalog&, int, int) {
+    if (!failing) return 0;
+    context.showMessage("failed");
+    return 1;
+  };
+  s.convertScenario = convert;
+  s.convertImages = convert;
+  return s;
+}
+
+TEST(FinishJob, ExitStatusOfAFinishedRun) {
+  const struct {
+    bool failing;
+    int status;
+  } cases[] = {{false, kExitOk}, {true, kExitFailure}};
+  for (const auto& c : cases) {
+    Panel panel;
+    ConversionJob job(panel, steps(false, c.failing));
+    ASSERT_EQ(job.startOrCancel(), StartResult::started);
+    const std::atomic<int> interrupts{0};
+    bool aborted = false;
+    EXPECT_EQ(finishJob(job, interrupts, [&] { aborted = true; }), c.status);
+    EXPECT_FALSE(aborted);
+  }
+}
+
+TEST(FinishJob, FirstInterruptCancelsTheJob) {
+  Panel panel;
+  ConversionJob job(panel, steps(true, false));
+  std::atomic<int> interrupts{5};  // presses before the job started do not count
+  ASSERT_EQ(job.startOrCancel(), StartResult::started);
+  std::thread press([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    interrupts.store(6);
+  });
+  bool aborted = false;
+  EXPECT_EQ(finishJob(job, interrupts, [&] { aborted = true; }), kExitCancelled);
+  press.join();
+  EXPECT_FALSE(aborted);
+  EXPECT_EQ(panel.messages().back(), test::sj("中止しました"));
+  EXPECT_EQ(job.jobRunningFlag(), 0);
+}
+
+TEST(FinishJob, SecondInterruptEndsAtOnce) {
+  Panel panel;
+  // A catalog build that does not poll, so the first press cannot end the job.
+  std::atomic<bool> release{false};
+  JobSteps blocking = steps(false, false);
+  blocking.buildCatalog = [&release](JobContext&, ImageCatalog&) {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+  };
+  ConversionJob job(panel, std::move(blocking));
+  ASSERT_EQ(job.startOrCancel(), StartResult::started);
+  std::atomic<int> interrupts{0};
+  std::thread presses([&] {
+    interrupts.store(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    interrupts.store(2);
+  });
+  bool aborted = false;
+  EXPECT_EQ(finishJob(job, interrupts, [&] { aborted = true; }), kExitCancelled);
+  presses.join();
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(job.jobRunningFlag(), 1) << "the job was not waited for";
+  EXPECT_EQ(job.cancelRequestedFlag(), 1) << "the first press asked it to stop";
+  release.store(true);
+  job.waitUntilIdle();
+}
+
+}  // namespace
+}  // namespace vurovaz::cli
