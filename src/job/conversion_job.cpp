@@ -54,6 +54,10 @@ ConversionJob::~ConversionJob() {
   waitUntilIdle();
 }
 
+void ConversionJob::requestCancel() noexcept {
+  if (jobRunning.load() != 0) cancelRequested.store(1);
+}
+
 StartResult ConversionJob::startOrCancel() {
   if (jobRunning.load() != 0) {
     cancelRequested.store(1);
@@ -71,6 +75,9 @@ StartResult ConversionJob::startOrCancel() {
   // The previous worker has cleared jobRunning as its last step, so this join does not wait
   // for a job; it only collects the finished thread.
   waitUntilIdle();
+  // A request that read jobRunning 1 just before the last run cleared the flags may have stored
+  // its 1 after them; it was meant for that run, not this one.
+  cancelRequested.store(0);
   jobRunning.store(1);
   worker_ = std::thread([this] { runJob(); });
   return StartResult::started;

@@ -41,6 +41,8 @@ class ConversionJob {
   // The start command, on the user-interface thread: cancels a running job, otherwise reads the
   // panel's inputs, checks them and starts the worker.
   StartResult startOrCancel();
+  // Only the first step of the start command: a running job is asked to stop; otherwise nothing.
+  void requestCancel() noexcept;
   // Joins the worker of the current or last run (for the command line and tests).
   void waitUntilIdle();
 
