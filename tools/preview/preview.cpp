@@ -242,7 +242,8 @@ std::optional<PreviewReport> previewDatabase(ByteSpan pdb, const PreviewOptions&
       report.problems.push_back("record " + std::string(name) + ": " + std::string(recordErrorText(e)));
       continue;
     }
-    pictures[r] = toRgba(decoded, looksTransparent(decoded));
+    const bool known = options.transparency.size() == file.records.size();
+    pictures[r] = toRgba(decoded, known ? options.transparency[r] != 0 : looksTransparent(decoded));
     if (!pictures[r]) {
       report.problems.push_back("record " + std::string(name) + ": no palette for its pixel format");
       continue;

@@ -10,7 +10,9 @@
 // there a record is taken as transparent when all four corners of the stage are 0, as they are
 // around characters and other pictures that do not cover the stage, and opaque otherwise. The
 // rule can be wrong only for a picture that leaves a corner transparent but is opaque (4-bit
-// white, 16-bit black corners) or the reverse; the records themselves are not affected.
+// white, 16-bit black corners) or the reverse; the records themselves are not affected. Given
+// the catalog the database was made from, the preview takes each record's transparency from it
+// instead.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +74,9 @@ struct PreviewOptions {
   std::filesystem::path outFolder;  // receives 0000.png, 0001.png, ... (created when missing)
   int scale = 1;                    // 1 to 16
   std::optional<std::filesystem::path> sheet;
+  // When it has one value per record: 1 for the records of pictures with transparency (the
+  // catalog's hasAlpha), used instead of the values' guess.
+  std::vector<std::uint8_t> transparency;
 };
 
 struct PreviewReport {
