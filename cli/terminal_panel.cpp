@@ -64,9 +64,10 @@ void TerminalPanel::setStatusText(std::string_view text) {
 void TerminalPanel::showProgress(int barPosition, std::string_view percentText) {
   std::lock_guard lock(mutex_);
   percent_ = std::string(percentText);
-  // Plain output moves in whole percent, so a log stays short.
-  if (interactive_ || barPosition != barPosition_) drawLine();
-  barPosition_ = barPosition;
+  // Plain output writes a line per status change only: the conversions report progress just
+  // before they name the next item, so each line shows an item with its percentage.
+  (void)barPosition;
+  if (interactive_) drawLine();
 }
 
 void TerminalPanel::showMessage(std::string_view text) {

@@ -1,5 +1,6 @@
 // The converter panel of the command line: progress and status on stderr, one updating line on
-// a terminal, plain lines without control characters otherwise; messages as UTF-8 on stderr.
+// a terminal, otherwise one plain line per status (no control characters); messages as UTF-8 on
+// stderr.
 #pragma once
 
 #include <cstdio>
@@ -38,7 +39,6 @@ class TerminalPanel final : public ConverterPanel {
   std::mutex mutex_;
   std::string percent_ = "0.0%";
   std::string status_;  // UTF-8
-  int barPosition_ = -1;
   bool lineDrawn_ = false;
   std::string lastLine_;  // not drawn again while unchanged
 };

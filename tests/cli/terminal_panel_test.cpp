@@ -44,9 +44,10 @@ void drive(TerminalPanel& panel) {
   panel.setStatusText(sj("画像"));
   panel.showMessage(sj("中止しました"));
   panel.showWarning("over 64K", "vurovaz");
+  panel.setStatusText("output PDB");
 }
 
-TEST(TerminalPanel, PlainOutputHasOneLinePerChangeInWholePercentOrStatus) {
+TEST(TerminalPanel, PlainOutputHasOneLinePerStatusWithItsPercentage) {
   Capture out;
   {
     TerminalPanel panel(JobSettings{}, out.get(), out.get(), false);
@@ -56,7 +57,8 @@ TEST(TerminalPanel, PlainOutputHasOneLinePerChangeInWholePercentOrStatus) {
             "  0.0%  画像\n"
             "  1.0%  画像\n"
             "中止しました\n"
-            "vurovaz: over 64K\n");
+            "vurovaz: over 64K\n"
+            "  1.0%  output PDB\n");
 }
 
 TEST(TerminalPanel, TerminalOutputRedrawsOneLineAndEndsItBeforeMessages) {
@@ -64,7 +66,6 @@ TEST(TerminalPanel, TerminalOutputRedrawsOneLineAndEndsItBeforeMessages) {
   {
     TerminalPanel panel(JobSettings{}, out.get(), out.get(), true);
     drive(panel);
-    panel.setStatusText("output PDB");
   }
   EXPECT_EQ(out.text(),
             "\r  0.0%  画像\x1b[K"
