@@ -80,6 +80,15 @@ const SamplePicture* pictureOf(const CatalogEntry& entry) {
   return nullptr;
 }
 
+JobSteps realSteps() {
+  JobSteps steps;
+  steps.buildCatalog = buildCatalog;
+  steps.freeCatalog = freeCatalog;
+  steps.convertScenario = convertScenario;
+  steps.convertImages = convertImages;
+  return steps;
+}
+
 TEST(SampleGame, SameBytesOnEveryRun) {
   test::TempDir again;
   ASSERT_TRUE(gamewriter::writeSampleGame(again.path()));
@@ -120,6 +129,30 @@ TEST(SampleGame, CatalogHoldsExactlyThePicturesTheFilterKeeps) {
             at({test::sj("祐美"), test::sj("制服１"), test::sj("通常")}) + 1);
   const std::string move = test::sj("移動画面");
   EXPECT_EQ(at({move, test::sj("キャラ絵/祐美2")}), at({move, test::sj("キャラ絵/祐美1")}) + 1);
+}
+
+TEST(SampleGame, LargerGamesConvertWithoutAMessage) {
+  const gamewriter::SampleGame game = gamewriter::sampleGame({.pictures = 45, .scripts = 12});
+  ASSERT_EQ(game.pictures.size(), 45u);
+  ASSERT_EQ(game.scripts.size(), 12u);
+  test::TempDir dir;
+  ASSERT_TRUE(gamewriter::writeSampleGame(dir.path(), game));
+  std::size_t kept = 0;
+  for (const auto& picture : game.pictures) kept += picture.catalogued ? 1 : 0;
+  EXPECT_EQ(catalogCount(catalogOf(dir.folder())), kept);
+
+  test::TempDir out;
+  test::RecordingPanel panel;
+  ConversionJob job(panel, realSteps());
+  job.settings().gameFolder = dir.folder();
+  job.settings().outputFolder = out.path().string();
+  ASSERT_EQ(job.startOrCancel(), StartResult::started);
+  job.waitUntilIdle();
+  EXPECT_EQ(panel.messages(), std::vector<std::string>{test::sj("変換終了しました")});
+  PdbFileView file;
+  const auto bytes = readFile(out.path() / "qlrscn.pdb");
+  ASSERT_EQ(readPdb(bytes, file), PdbError::none);
+  EXPECT_EQ(file.records.size(), 13u);
 }
 
 // ---- Picture records against a plain box downscale ----
@@ -220,15 +253,6 @@ struct Limits {
 };
 
 // ---- Runs of the job ----
-
-JobSteps realSteps() {
-  JobSteps steps;
-  steps.buildCatalog = buildCatalog;
-  steps.freeCatalog = freeCatalog;
-  steps.convertScenario = convertScenario;
-  steps.convertImages = convertImages;
-  return steps;
-}
 
 struct RunResult {
   test::TempDir out;
