@@ -41,13 +41,21 @@ LRESULT sendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return static_cast<LRESULT>(result);
 }
 
+LRESULT sendWideTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kAnswerWaitMs, &result))
+    return 0;
+  return static_cast<LRESULT>(result);
+}
+
 std::string textOf(HWND window) {
-  // GetWindowTextA does not ask a control of another process; WM_GETTEXT does.
-  const auto length = static_cast<std::size_t>(sendTo(window, WM_GETTEXTLENGTH));
-  std::string text(length + 1, '\0');
-  const auto copied = sendTo(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  // GetWindowTextA does not ask a control of another process; WM_GETTEXT does. The UTF-16 form
+  // is asked for because Wine hands some texts across processes unconverted.
+  const auto length = static_cast<std::size_t>(sendWideTo(window, WM_GETTEXTLENGTH));
+  std::wstring text(length + 1, L'\0');
+  const auto copied = sendWideTo(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(copied));
-  return text;
+  return fromWide(text);
 }
 
 std::string classOf(HWND window) {
@@ -56,7 +64,15 @@ std::string classOf(HWND window) {
 }
 
 void setText(HWND window, const std::string& text) {
-  sendTo(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  const std::wstring wide = toWide(text);
+  sendWideTo(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+std::string comboRowText(HWND combo, std::size_t row) {
+  std::wstring text(static_cast<std::size_t>(sendWideTo(combo, CB_GETLBTEXTLEN, row)) + 1, L'\0');
+  const auto copied = sendWideTo(combo, CB_GETLBTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+  return fromWide(text);
 }
 
 std::vector<HWND> childrenOf(HWND parent) {

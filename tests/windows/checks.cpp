@@ -36,6 +36,23 @@ constexpr UINT kCp932 = 932;
 
 }  // namespace
 
+std::wstring toWide(std::string_view cp932Text) {
+  std::wstring wide(cp932Text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(kCp932, 0, cp932Text.data(),
+                                                           static_cast<int>(cp932Text.size()), wide.data(),
+                                                           static_cast<int>(wide.size()))));
+  return wide;
+}
+
+std::string fromWide(std::wstring_view wide) {
+  const int length = WideCharToMultiByte(kCp932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(kCp932, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr,
+                      nullptr);
+  return out;
+}
+
 std::string cp932(std::string_view utf8Text) { return convert(utf8Text, CP_UTF8, kCp932); }
 std::string utf8(std::string_view cp932Text) { return convert(cp932Text, kCp932, CP_UTF8); }
 

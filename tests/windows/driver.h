@@ -18,6 +18,8 @@ inline constexpr int kConversionWaitMs = 240'000;
 
 [[nodiscard]] std::string cp932(std::string_view utf8);
 [[nodiscard]] std::string utf8(std::string_view cp932Text);
+[[nodiscard]] std::wstring toWide(std::string_view cp932Text);
+[[nodiscard]] std::string fromWide(std::wstring_view wide);
 
 // Counts checks and prints every failure as it happens.
 class Checks {
@@ -41,9 +43,11 @@ class Checks {
 
 // SendMessage with a bound, for windows of the other process; 0 when it gets no answer.
 LRESULT sendTo(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+LRESULT sendWideTo(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 [[nodiscard]] std::string textOf(HWND window);
 [[nodiscard]] std::string classOf(HWND window);
 void setText(HWND window, const std::string& text);
+[[nodiscard]] std::string comboRowText(HWND combo, std::size_t row);
 [[nodiscard]] std::vector<HWND> childrenOf(HWND parent);
 // Posts a button's command to its dialog, as a click does, without waiting for the handler.
 void postCommand(HWND dialog, int id);

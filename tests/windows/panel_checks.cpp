@@ -97,9 +97,7 @@ template <std::size_t N>
 void checkCombo(Checks& checks, HWND combo, const Row (&rows)[N], int selected, const std::string& name) {
   checks.expectNumber(sendTo(combo, CB_GETCOUNT), N, name + " rows");
   for (std::size_t i = 0; i < N; ++i) {
-    std::string text(static_cast<std::size_t>(sendTo(combo, CB_GETLBTEXTLEN, i)) + 1, '\0');
-    text.resize(
-        static_cast<std::size_t>(sendTo(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+    const std::string text = comboRowText(combo, i);
     checks.expectText(text, cp932(rows[i].text), name + " row " + std::to_string(i) + " text");
     checks.expectNumber(sendTo(combo, CB_GETITEMDATA, i), rows[i].value,
                         name + " row " + std::to_string(i) + " data");

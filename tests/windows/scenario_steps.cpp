@@ -107,6 +107,7 @@ void convert(Checks& checks, const std::vector<std::string>& args) {
   HWND box = expectMessageBox(checks, app, "変換終了しました", kConversionWaitMs);
   checks.expectNumber(sendTo(app.control(1003), PBM_GETPOS), 100, "progress bar at the end");
   checks.expectText(textOf(app.control(1008)), "100.0%", "percentage at the end");
+  checks.expectText(textOf(app.control(1010)), "output PDB", "status line at the end");
   checks.expect(!IsWindowEnabled(app.control(1001)), "inputs stay disabled until the final box is dismissed");
   if (box != nullptr) Sleep(500);  // let the box and the panel paint before a screenshot
 }
@@ -125,6 +126,8 @@ void cancelJob(Checks& checks, const std::vector<std::string>& args) {
   const App app = findApp(checks);
   setText(app.control(1001), args[0]);
   setText(app.control(1002), args[1]);
+  sendTo(app.control(kModeCombo), CB_SETCURSEL, kDefaultModeRow);
+  sendTo(app.control(kFileCombo), CB_SETCURSEL, 0);
   postCommand(app.panel, IDOK);
   postCommand(app.panel, IDOK);
   dismiss(checks, expectMessageBox(checks, app, "中止しました", kConversionWaitMs));
@@ -217,6 +220,12 @@ void about(Checks& checks, const std::vector<std::string>&) {
     checks.expectNumber(sendTo(GetDlgItem(box, check.id), BM_GETCHECK), state,
                         std::string(check.name) + " box after a click");
   }
+  // Wine leaves a dialog that opens over its owner's frame unpainted on the X screen; moved
+  // beside the main window, it shows in the screenshot.
+  RECT frame{};
+  GetWindowRect(app.main, &frame);
+  SetWindowPos(box, nullptr, frame.right + 16, frame.top + 48, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   Sleep(500);  // let it paint before a screenshot
 }
 

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The Windows program under Wine: builds vurovaz.exe and its test driver with MinGW-w64, starts
+# Xvfb and a fresh Japanese Wine prefix (system code page 932), runs the unit tests, then works
+# the real program through its windows: resources, the panel as it opens, refused starts, the
+# keyboard, both folder choosers, conversions compared byte for byte with the command-line
+# program, cancelling, the About box and closing during a job. Screenshots go to
+# build/windows-test/. Every wait is bounded; Xvfb and wineserver are stopped at the end.
+#
+# Environment: VUROVAZ_CLI, the command-line program (default build/default/cli/vurovaz, built
+# when missing).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+out=$root/build/windows-test
+cli=${VUROVAZ_CLI:-$root/build/default/cli/vurovaz}
+app_build=$root/build/mingw
+step_timeout=120
+
+say() { printf '\n== %s\n' "$*"; }
+fail() { printf '\nFAIL: %s\n' "$*" >&2; exit 1; }
+
+# --- what the test needs -------------------------------------------------------------------
+tools/install-deps.sh test
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  [[ $(id -u) -eq 0 ]] || fail "the ja_JP.UTF-8 locale is missing; generate it with: sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8"
+  say "generating the ja_JP.UTF-8 locale"
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+wine=$(command -v wine64 || true)
+[[ -n $wine ]] || wine=/usr/lib/wine/wine64
+wineserver=$(command -v wineserver || true)
+[[ -n $wineserver ]] || wineserver=/usr/lib/wine/wineserver
+[[ -x $wine && -x $wineserver ]] || fail "wine64 and wineserver not found"
+
+say "building vurovaz.exe and the test driver (preset mingw)"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$(nproc)" --target vurovaz_app vurovaz_test_driver test_windows_app_rules
+exe=$app_build/app/vurovaz.exe
+driver=$app_build/tests/windows/vurovaz_test_driver.exe
+unit_tests=$app_build/tests/windows/test_windows_app_rules.exe
+if [[ ! -x $cli ]]; then
+  say "building the command-line program (preset default)"
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$(nproc)" --target vurovaz
+  cli=$root/build/default/cli/vurovaz
+fi
+
+# --- a clean stage -------------------------------------------------------------------------
+# A session left over from an interrupted run would hold the old prefix.
+WINEPREFIX=$out/prefix "$wineserver" -k >/dev/null 2>&1 || true
+rm -rf "$out"
+mkdir -p "$out"
+export WINEPREFIX=$out/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+unset WINELOADER WINESERVER
+
+xvfb_pid=""
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# Windows paths of the stage: Wine maps the Unix root to drive Z:.
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+game=$out/game/データ表   # its last character, 表, ends in the byte 0x5C in CP932
+game_win=$(winpath "$game")
+exe_folder_win="$(winpath "$app_build/app")\\"
+
+say "sample game and the command-line program's databases"
+"$cli" make-sample "$game" >/dev/null
+: >"$game/quillmer2.exe"   # what the game folder chooser looks for
+mkdir -p "$out/cli-all" "$out/cli-images-320" "$out/app-all" "$out/app-images-320" "$out/app-cancelled" \
+  "$out/app-closed"
+"$cli" convert --game "$game" --out "$out/cli-all" --mode 160x160-8bpp --files all >"$out/cli-all.log" 2>&1 ||
+  fail "the command-line conversion failed (see $out/cli-all.log)"
+"$cli" convert --game "$game" --out "$out/cli-images-320" --mode 320x320-8bpp --files images \
+  >"$out/cli-images-320.log" 2>&1 || fail "the command-line conversion failed (see $out/cli-images-320.log)"
+
+# --- X server and Wine prefix --------------------------------------------------------------
+say "starting Xvfb and a Japanese Wine prefix"
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.1; done
+[[ -s $out/display ]] || fail "Xvfb did not start (see $out/xvfb.log)"
+export DISPLAY=:$(head -n 1 "$out/display")
+
+run_wine() { timeout "$step_timeout" "$wine" "$@" </dev/null; }
+# One persistent server for every step, so that no step's output stays held open by it.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p </dev/null >"$out/wineserver.log" 2>&1 || fail "wineserver did not start (see $out/wineserver.log)"
+timeout 180 "$wine" wineboot -i </dev/null >"$out/wineboot.log" 2>&1 || fail "wineboot failed (see $out/wineboot.log)"
+reg_add() { run_wine reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"; }
+# A virtual desktop, so that Wine draws the window frames itself; no crash dialog; the dialog font
+# mapped to the installed Japanese font.
+reg_add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default
+reg_add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600
+reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic'
+# Where the game's (32-bit) installer records its folder, here without the trailing backslash.
+reg_add 'HKLM\SOFTWARE\marten\Quillmer2' /v DataDirectory /d "$game_win" /reg:32
+# The desktop settings take effect in a new session.
+"$wineserver" -k >/dev/null 2>&1 || true
+timeout 30 "$wineserver" -w || fail "the Wine session did not end"
+"$wineserver" -p </dev/null >>"$out/wineserver.log" 2>&1 || fail "wineserver did not start again"
+
+screenshot() {
+  xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$1.png"
+  echo "screenshot: $out/$1.png"
+}
+drive() {
+  echo "-- $*"
+  run_wine "$driver" "$@" || fail "driver step: $*"
+}
+same_file() {
+  cmp "$1" "$2" || fail "$2 differs from the command-line program's $1"
+  echo "same bytes: $(basename "$2") ($(stat -c %s "$2") bytes)"
+}
+
+# --- the tests -----------------------------------------------------------------------------
+say "unit tests"
+run_wine "$unit_tests" || fail "unit tests"
+
+say "resources"
+drive resources "$(winpath "$exe")"
+
+say "the running program"
+(cd "$out" && exec "$wine" "$exe" </dev/null >"$out/vurovaz.log" 2>&1) &
+drive panel "$game_win\\" "$exe_folder_win"
+drive refused-modes
+drive no-game-folder
+drive browse-game "$game_win"
+drive browse-output "$(winpath "$out/app-all")"
+
+say "conversion, default mode, every database"
+drive convert "$game_win" "$(winpath "$out/app-all")" 1 0
+screenshot panel-finished
+drive dismiss "変換終了しました"
+same_file "$out/cli-all/qlrimg.pdb" "$out/app-all/qlrimg.pdb"
+same_file "$out/cli-all/qlrscn.pdb" "$out/app-all/qlrscn.pdb"
+
+say "conversion, 320x320 8-bit, images only, with the About box open during the job"
+drive convert "$game_win" "$(winpath "$out/app-images-320")" 4 2 about
+drive dismiss "変換終了しました"
+same_file "$out/cli-images-320/qlrimg.pdb" "$out/app-images-320/qlrimg.pdb"
+[[ ! -e $out/app-images-320/qlrscn.pdb ]] || fail "images only also wrote qlrscn.pdb"
+
+say "start pressed twice"
+drive cancel "$game_win" "$(winpath "$out/app-cancelled")"
+[[ -z $(ls -A "$out/app-cancelled") ]] || fail "a cancelled run wrote files: $(ls "$out/app-cancelled")"
+
+say "About box"
+drive about
+screenshot about-box
+drive close-about
+
+say "closing the window during a job"
+drive close-during-job "$game_win" "$(winpath "$out/app-closed")"
+
+echo
+echo "Windows program tests passed. Screenshots: $out/panel-finished.png, $out/about-box.png"
