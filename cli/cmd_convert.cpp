@@ -77,6 +77,7 @@ struct ConvertOptions {
 [[nodiscard]] int runConversion(const JobSettings& settings) {
   TerminalPanel panel(settings, stderr, stderr, isTerminal(stderr));
   ConversionJob job(panel, productionSteps());
+  const int pressesBefore = interruptCount.load();
   switch (job.startOrCancel()) {
     case StartResult::started:
       break;
@@ -87,7 +88,7 @@ struct ConvertOptions {
       return kExitFailure;  // cannot happen: no job ran before
   }
   const auto previous = std::signal(SIGINT, onInterrupt);
-  const int status = finishJob(job, interruptCount, [] { std::_Exit(kExitCancelled); });
+  const int status = finishJob(job, interruptCount, pressesBefore, [] { std::_Exit(kExitCancelled); });
   std::signal(SIGINT, previous);
   return status;
 }

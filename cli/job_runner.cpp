@@ -13,18 +13,16 @@ int exitStatusOf(const RunOutcome& outcome) noexcept {
   return kExitOk;
 }
 
-int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, const std::function<void()>& abortNow) {
+int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, int pressesBefore,
+              const std::function<void()>& abortNow) {
   constexpr auto kPollInterval = std::chrono::milliseconds(20);
-  int seen = interrupts.load();
-  const int before = seen;
   while (job.jobRunningFlag() != 0) {
-    const int count = interrupts.load();
-    if (count - before >= 2) {
+    const int presses = interrupts.load() - pressesBefore;
+    if (presses > 0) job.requestCancel();
+    if (presses >= 2) {
       abortNow();
       return kExitCancelled;
     }
-    if (count != seen) job.requestCancel();
-    seen = count;
     std::this_thread::sleep_for(kPollInterval);
   }
   job.waitUntilIdle();

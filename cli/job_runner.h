@@ -12,9 +12,10 @@ namespace vurovaz::cli {
 [[nodiscard]] int exitStatusOf(const RunOutcome& outcome) noexcept;
 
 // Waits for a started job to end, polling interrupts (Ctrl+C presses, counted by a signal
-// handler): the first asks the job to stop, as the start button would; the second calls
-// abortNow, which ends the program (tests pass a recorder; then it returns 130 at once).
-[[nodiscard]] int finishJob(ConversionJob& job, const std::atomic<int>& interrupts,
+// handler; pressesBefore is its value before the job started): the first press asks the job to
+// stop, as the start button would; the second calls abortNow, which ends the program (tests
+// pass a recorder; then it returns 130 at once).
+[[nodiscard]] int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, int pressesBefore,
                             const std::function<void()>& abortNow);
 
 }  // namespace vurovaz::cli

@@ -49,7 +49,7 @@ TEST(FinishJob, ExitStatusOfAFinishedRun) {
     ASSERT_EQ(job.startOrCancel(), StartResult::started);
     const std::atomic<int> interrupts{0};
     bool aborted = false;
-    EXPECT_EQ(finishJob(job, interrupts, [&] { aborted = true; }), c.status);
+    EXPECT_EQ(finishJob(job, interrupts, 0, [&] { aborted = true; }), c.status);
     EXPECT_FALSE(aborted);
   }
 }
@@ -57,14 +57,15 @@ TEST(FinishJob, ExitStatusOfAFinishedRun) {
 TEST(FinishJob, FirstInterruptCancelsTheJob) {
   Panel panel;
   ConversionJob job(panel, steps(true, false));
-  std::atomic<int> interrupts{5};  // presses before the job started do not count
+  std::atomic<int> interrupts{5};
   ASSERT_EQ(job.startOrCancel(), StartResult::started);
   std::thread press([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     interrupts.store(6);
   });
   bool aborted = false;
-  EXPECT_EQ(finishJob(job, interrupts, [&] { aborted = true; }), kExitCancelled);
+  // Presses before the job started do not count.
+  EXPECT_EQ(finishJob(job, interrupts, 5, [&] { aborted = true; }), kExitCancelled);
   press.join();
   EXPECT_FALSE(aborted);
   EXPECT_EQ(panel.messages().back(), test::sj("中止しました"));
@@ -89,7 +90,7 @@ TEST(FinishJob, SecondInterruptEndsAtOnce) {
     interrupts.store(2);
   });
   bool aborted = false;
-  EXPECT_EQ(finishJob(job, interrupts, [&] { aborted = true; }), kExitCancelled);
+  EXPECT_EQ(finishJob(job, interrupts, 0, [&] { aborted = true; }), kExitCancelled);
   presses.join();
   EXPECT_TRUE(aborted);
   EXPECT_EQ(job.jobRunningFlag(), 1) << "the job was not waited for";
