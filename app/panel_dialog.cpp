@@ -129,15 +129,11 @@ INT_PTR PanelDialog::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPA
 
 void PanelDialog::initPanel(HWND dialog) {
   dialog_ = dialog;
-  fillCombos();
+  fillCombo(GetDlgItem(dialog_, IDC_MODE), kModeRows, kDefaultModeRow);
+  fillCombo(GetDlgItem(dialog_, IDC_FILE_SET), kFileSetRows, kDefaultFileSetRow);
   SendDlgItemMessageA(dialog_, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   SetDlgItemTextA(dialog_, IDC_GAME_FOLDER, gameFolderFromRegistry().c_str());
   SetDlgItemTextA(dialog_, IDC_OUTPUT_FOLDER, defaultOutputFolder().c_str());
-}
-
-void PanelDialog::fillCombos() {
-  fillCombo(GetDlgItem(dialog_, IDC_MODE), kModeRows, kDefaultModeRow);
-  fillCombo(GetDlgItem(dialog_, IDC_FILE_SET), kFileSetRows, kDefaultFileSetRow);
 }
 
 std::string PanelDialog::defaultOutputFolder() const { return driveAndDirectory(context_.modulePath); }

@@ -36,7 +36,6 @@ class PanelDialog final : public ConverterPanel {
 
  private:
   void initPanel(HWND dialog);
-  void fillCombos();
   void showGameFolderFromRegistry();
   void browseGameFolder();
   void browseOutputFolder();

@@ -100,6 +100,11 @@ reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic'
 # Where the game's (32-bit) installer records its folder, here without the trailing backslash.
 reg_add 'HKLM\SOFTWARE\marten\Quillmer2' /v DataDirectory /d "$game_win" /reg:32
+# Wine's own frame fonts (the caption buttons are Marlett glyphs), where this Wine's font search
+# does not look.
+for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+  [[ -f /usr/share/wine/fonts/$font ]] && cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
 # The desktop settings take effect in a new session.
 "$wineserver" -k >/dev/null 2>&1 || true
 timeout 30 "$wineserver" -w || fail "the Wine session did not end"
@@ -128,7 +133,7 @@ drive resources "$(winpath "$exe")"
 say "the running program"
 (cd "$out" && exec "$wine" "$exe" </dev/null >"$out/vurovaz.log" 2>&1) &
 drive panel "$game_win\\" "$exe_folder_win"
-drive refused-modes
+drive refused-modes "$exe_folder_win"
 drive no-game-folder
 drive browse-game "$game_win"
 drive browse-output "$(winpath "$out/app-all")"

@@ -57,14 +57,19 @@ void pressKey(Checks& checks, const App& app, BYTE key) {
   keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
 }
 
-void refusedModes(Checks& checks, const std::vector<std::string>&) {
+// refused-modes DEFAULT-OUTPUT: rows 5 and 6 are refused; an emptied output folder field
+// falls back to the program's folder.
+void refusedModes(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 1) checks.fatal("usage: refused-modes DEFAULT-OUTPUT-FOLDER");
   const App app = findApp(checks);
+  setText(app.control(1002), "");
   for (const int row : {5, 6}) {
     sendTo(app.control(kModeCombo), CB_SETCURSEL, row);
     postCommand(app.panel, IDOK);
     dismiss(checks, expectMessageBox(checks, app, "まだ未対応です\nすまぬ", kShortWaitMs));
     expectIdle(checks, app);
   }
+  checks.expectText(textOf(app.control(1002)), args[0], "an empty output folder is the program's folder");
   sendTo(app.control(kModeCombo), CB_SETCURSEL, kDefaultModeRow);
 }
 
