@@ -20,12 +20,4 @@ inline constexpr std::string_view kCancelled = "\x92\x86\x8e~\x82\xb5\x82\xdc\x8
 // 変換終了しました
 inline constexpr std::string_view kFinished = "\x95\xcf\x8a\xb7\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 
-// Shown by a conversion step that is not built yet, which then reports a failure.
-// シナリオ変換はまだ使えません
-inline constexpr std::string_view kScenarioUnavailable =
-    "\x83V\x83i\x83\x8a\x83I\x95\xcf\x8a\xb7\x82\xcd\x82\xdc\x82\xbe\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1";
-// 画像変換はまだ使えません
-inline constexpr std::string_view kImagesUnavailable =
-    "\x89\xe6\x91\x9c\x95\xcf\x8a\xb7\x82\xcd\x82\xdc\x82\xbe\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1";
-
 }  // namespace vurovaz::messages

@@ -28,8 +28,8 @@ inline constexpr FileSet kFileSetImagesOnly = 2;
 inline constexpr std::size_t kMaxFolderBytes = 259;
 
 struct JobSettings {
-  std::string gameFolder;    // empty, or ends with the path separator
-  std::string outputFolder;  // joined to a database name with one separator
+  std::string gameFolder{};    // empty, or ends with the path separator
+  std::string outputFolder{};  // joined to a database name with one separator
   ModeCode modeCode = kDefaultModeCode;
   FileSet fileSet = kFileSetAll;
   unsigned workers = 0;  // picture conversion workers; 0 = one per processor
