@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -129,20 +130,20 @@ std::optional<PdbFileView> readDatabase(const fs::path& path, std::vector<std::u
 }
 
 constexpr const char* kFinished = "変換終了しました";
-constexpr int kAll = -1;  // every catalogued sample picture has its record
+constexpr int kAll = -1;   // every catalogued sample picture has its record
+constexpr int kNone = -2;  // qlrimg.pdb is not written
 
 struct Case {
   const char* name;
   std::function<void(Game&)> damage;
   std::vector<std::string> messages;  // UTF-8, each found in what the run showed
   int status;
-  int imageRecords;  // records of qlrimg.pdb, kAll, or -2 when it is not written
+  int imageRecords;  // records of qlrimg.pdb, kAll or kNone
   bool scenario;     // qlrscn.pdb written
   std::string files = "all";
   // The scenario's script records (without the decode table), for the translator's cases.
   std::function<void(const std::vector<ByteSpan>&)> scripts = nullptr;
 };
-constexpr int kNone = -2;
 
 // A script behind all others: the last before the index.
 void addLastScript(Game& game, const ScriptSource& source) { game.scripts.push_back({900, source.bytes()}); }
