@@ -14,7 +14,7 @@
 namespace vurovaz::windows_test {
 
 inline constexpr int kShortWaitMs = 10'000;
-inline constexpr int kConversionWaitMs = 240'000;
+inline constexpr int kConversionWaitMs = 90'000;
 
 [[nodiscard]] std::string cp932(std::string_view utf8);
 [[nodiscard]] std::string utf8(std::string_view cp932Text);

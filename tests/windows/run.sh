@@ -14,7 +14,7 @@ root=$PWD
 out=$root/build/windows-test
 cli=${VUROVAZ_CLI:-$root/build/default/cli/vurovaz}
 app_build=$root/build/mingw
-step_timeout=120
+step_timeout=150  # seconds for one Wine step; the driver bounds its own waits below this
 
 say() { printf '\n== %s\n' "$*"; }
 fail() { printf '\nFAIL: %s\n' "$*" >&2; exit 1; }
@@ -69,9 +69,12 @@ exe_folder_win="$(winpath "$app_build/app")\\"
 
 say "sample game and the command-line program's databases"
 "$cli" make-sample "$game" >/dev/null
+# Enough pictures for a run that lasts a few seconds, to be photographed at work.
+large_game=$out/game/large
+"$cli" make-sample --pictures 300 "$large_game" >/dev/null
 : >"$game/quillmer2.exe"   # what the game folder chooser looks for
 mkdir -p "$out/cli-all" "$out/cli-images-320" "$out/app-all" "$out/app-images-320" "$out/app-cancelled" \
-  "$out/app-closed"
+  "$out/app-closed" "$out/app-large"
 "$cli" convert --game "$game" --out "$out/cli-all" --mode 160x160-8bpp --files all >"$out/cli-all.log" 2>&1 ||
   fail "the command-line conversion failed (see $out/cli-all.log)"
 "$cli" convert --game "$game" --out "$out/cli-images-320" --mode 320x320-8bpp --files images \
@@ -151,6 +154,11 @@ drive dismiss "変換終了しました"
 same_file "$out/cli-images-320/qlrimg.pdb" "$out/app-images-320/qlrimg.pdb"
 [[ ! -e $out/app-images-320/qlrscn.pdb ]] || fail "images only also wrote qlrscn.pdb"
 
+say "a longer run, photographed at work"
+drive start "$(winpath "$large_game")" "$(winpath "$out/app-large")"
+screenshot panel-running
+drive dismiss "変換終了しました"
+
 say "start pressed twice"
 drive cancel "$game_win" "$(winpath "$out/app-cancelled")"
 [[ -z $(ls -A "$out/app-cancelled") ]] || fail "a cancelled run wrote files: $(ls "$out/app-cancelled")"
@@ -164,4 +172,4 @@ say "closing the window during a job"
 drive close-during-job "$game_win" "$(winpath "$out/app-closed")"
 
 echo
-echo "Windows program tests passed. Screenshots: $out/panel-finished.png, $out/about-box.png"
+echo "Windows program tests passed. Screenshots: $out/panel-running.png, $out/panel-finished.png, $out/about-box.png"

@@ -117,11 +117,27 @@ void convert(Checks& checks, const std::vector<std::string>& args) {
   if (box != nullptr) Sleep(500);  // let the box and the panel paint before a screenshot
 }
 
-// dismiss TEXT: closes the final message box and waits for the idle panel.
+// start GAME OUT: starts a job (320x320 8-bit, images only) and returns while it runs, once the
+// progress bar has moved, so that a screenshot shows the panel at work.
+void startJob(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 2) checks.fatal("usage: start GAME OUT");
+  const App app = findApp(checks);
+  setText(app.control(1001), args[0]);
+  setText(app.control(1002), args[1]);
+  sendTo(app.control(kModeCombo), CB_SETCURSEL, 4);
+  sendTo(app.control(kFileCombo), CB_SETCURSEL, 2);
+  postCommand(app.panel, IDOK);
+  expectRunning(checks, app);
+  checks.expect(waitFor([&] { return sendTo(app.control(1003), PBM_GETPOS) >= 5; }, kConversionWaitMs),
+                "the progress bar moves");
+  checks.expect(!textOf(app.control(1010)).empty(), "the status line names the stage or picture");
+}
+
+// dismiss TEXT: waits for the final message box, closes it and waits for the idle panel.
 void dismissFinal(Checks& checks, const std::vector<std::string>& args) {
   if (args.size() != 1) checks.fatal("usage: dismiss TEXT");
   const App app = findApp(checks);
-  dismiss(checks, expectMessageBox(checks, app, utf8(args[0]), kShortWaitMs));
+  dismiss(checks, expectMessageBox(checks, app, utf8(args[0]), kConversionWaitMs));
   expectIdle(checks, app);
 }
 
@@ -263,6 +279,7 @@ void registerScenarios(std::vector<std::pair<std::string, Command>>& commands) {
   commands.emplace_back("refused-modes", refusedModes);
   commands.emplace_back("no-game-folder", noGameFolder);
   commands.emplace_back("convert", convert);
+  commands.emplace_back("start", startJob);
   commands.emplace_back("dismiss", dismissFinal);
   commands.emplace_back("cancel", cancelJob);
   commands.emplace_back("browse-game", browseGame);
