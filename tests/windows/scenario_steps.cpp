@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <cpuid.h>
 
+#include <memory>
+
 namespace vurovaz::windows_test {
 namespace {
 
@@ -255,22 +257,27 @@ void closeAbout(Checks& checks, const std::vector<std::string>&) {
   closeChooser(checks, findTopLevel(app.processId, "#32770", kAboutTitle), IDOK);
 }
 
+struct HandleCloser {
+  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+
 // close-during-job GAME OUT: closing the window ends the program at once, with exit code 0.
 void closeDuringJob(Checks& checks, const std::vector<std::string>& args) {
   if (args.size() != 2) checks.fatal("usage: close-during-job GAME OUT");
   const App app = findApp(checks);
-  const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, app.processId);
-  if (process == nullptr) checks.fatal("cannot open the program's process");
+  const std::unique_ptr<void, HandleCloser> process(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, app.processId));
+  if (!process) checks.fatal("cannot open the program's process");
   setText(app.control(1001), args[0]);
   setText(app.control(1002), args[1]);
   postCommand(app.panel, IDOK);
   expectRunning(checks, app);
   PostMessageA(app.main, WM_CLOSE, 0, 0);
-  checks.expect(WaitForSingleObject(process, kShortWaitMs) == WAIT_OBJECT_0, "the program ends when closed");
+  checks.expect(WaitForSingleObject(process.get(), kShortWaitMs) == WAIT_OBJECT_0,
+                "the program ends when closed");
   DWORD exitCode = STILL_ACTIVE;
-  GetExitCodeProcess(process, &exitCode);
+  GetExitCodeProcess(process.get(), &exitCode);
   checks.expectNumber(exitCode, 0, "exit code");
-  CloseHandle(process);
 }
 
 }  // namespace
