@@ -1,0 +1,105 @@
+#include "bench_pictures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "gamewriter/image_archive_writer.h"
+#include "gamewriter/sample_game.h"
+#include "image/canvas.h"
+#include "image/catalog.h"
+#include "image/picture_data.h"
+#include "imaging/resample.h"
+
+namespace vurovaz::bench {
+namespace {
+
+CatalogEntry entryOf(const gamewriter::SamplePicture& picture) {
+  CatalogEntry entry;
+  std::memcpy(entry.archive, picture.archive.data(),
+              std::min(picture.archive.size(), sizeof entry.archive - 1));
+  entry.hasAlpha = picture.hasAlpha;
+  entry.left = std::int16_t(picture.stored.left);
+  entry.top = std::int16_t(picture.stored.top);
+  entry.right = std::int16_t(picture.stored.right);
+  entry.bottom = std::int16_t(picture.stored.bottom);
+  return entry;
+}
+
+// Puts the picture's pixels into the canvas as the inflater would and places it on the stage.
+void place(PictureBuffers& buffers, const gamewriter::SamplePicture& picture) {
+  Canvas& canvas = buffers.canvas();
+  const auto& pixels = picture.stored.pixels;
+  canvas.pixelBytes = std::min(pixels.size(), canvas.pixels.size());
+  std::memcpy(canvas.pixels.data(), pixels.data(), canvas.pixelBytes);
+  (void)placeOnCanvas(canvas, entryOf(picture));
+}
+
+std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The 320 x 240 plane the wide modes convert.
+std::vector<std::uint8_t> scaledBy04(std::span<const std::uint8_t> stage, std::uint8_t channels) {
+  std::vector<std::uint8_t> out(stage.size());
+  ResampleParams params;
+  params.source = stage;
+  params.channels = channels;
+  params.sourceWidth = params.regionWidth = kStageWidth;
+  params.sourceHeight = params.regionHeight = kStageHeight;
+  params.dest = out;
+  params.scaleX = params.scaleY = 0.4f;
+  (void)resampleArea(params);
+  out.resize(std::size_t(params.outWidth) * params.outHeight * channels);
+  return out;
+}
+
+}  // namespace
+
+const char* benchModeName(ModeCode mode) {
+  switch (mode) {
+    case 0x00:
+      return "160x160-4bpp";
+    case 0x10:
+      return "160x160-8bpp";
+    case 0x20:
+      return "160x160-16bpp";
+    case 0x80:
+      return "320x320-4bpp";
+    case 0x90:
+      return "320x320-8bpp";
+    default:
+      return "?";
+  }
+}
+
+BenchPictures makeBenchPictures() {
+  const gamewriter::SampleGame game = gamewriter::sampleGame();
+  BenchPictures out;
+  PictureBuffers buffers;
+  Canvas& canvas = buffers.canvas();
+
+  const auto background = std::find_if(game.pictures.begin(), game.pictures.end(),
+                                       [](const auto& p) { return p.archive == "Back_c"; });
+  const auto character = std::find_if(game.pictures.begin(), game.pictures.end(),
+                                      [](const auto& p) { return p.archive == "Chr_c"; });
+  place(buffers, *background);
+  out.stage = copyOf(canvas.rgb.first(kColourPlaneBytes));
+  const gamewriter::ImageArchive archive = gamewriter::imageArchive(std::span(&background->stored, 1));
+  out.backgroundBlock = copyOf(std::span(archive.bytes).subspan(archive.dataOffsets[0]));
+
+  place(buffers, *character);
+  out.scaledCharacter = scaledBy04(canvas.rgb.first(kColourPlaneBytes), 3);
+  out.scaledAlpha = scaledBy04(canvas.alpha.first(kAlphaPlaneBytes), 1);
+
+  for (const ModeCode mode : kBenchModes) {
+    std::vector<ConvertedPicture>& pictures = out.converted.emplace_back();
+    for (const auto& picture : game.pictures) {
+      if (!picture.catalogued) continue;
+      place(buffers, picture);
+      scaleAndConvert(canvas, mode);
+      pictures.push_back({copyOf(canvas.rgb), canvas.width, canvas.height, std::uint8_t(mode + 3)});
+    }
+  }
+  return out;
+}
+
+}  // namespace vurovaz::bench
