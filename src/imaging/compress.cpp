@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "imaging/match_fast.h"
 #include "imaging/match_reference.h"
 #include "imaging/record_format.h"
 
@@ -262,7 +263,7 @@ std::uint32_t compressType3(CompressParams& p, const MatchSearch& search, Compre
 }  // namespace
 
 std::uint32_t VGLPalmImageCompress(CompressParams& params, CompressNotifier* notifier) {
-  return VGLPalmImageCompress(params, notifier, kReferenceSearch);
+  return VGLPalmImageCompress(params, notifier, kFastSearch);
 }
 
 std::uint32_t VGLPalmImageCompress(CompressParams& params, CompressNotifier* notifier,

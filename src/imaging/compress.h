@@ -34,7 +34,8 @@ struct MatchSearch;
 
 // Writes the record into dest and returns its length (0 for an unknown method; 0xFFFE after
 // the "over 64K" warning when a Type3 record would not fit 65,534 bytes). notifier may be
-// nullptr when no one is to be told. The LZ methods use the reference search.
+// nullptr when no one is to be told. The LZ methods use the fast search (match_fast.h), which
+// writes the records the reference search writes.
 [[nodiscard]] std::uint32_t VGLPalmImageCompress(CompressParams& params, CompressNotifier* notifier);
 // The same with another match search (match_reference.h); one that returns what the reference
 // returns at every position writes the same record.

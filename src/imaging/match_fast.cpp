@@ -1,0 +1,488 @@
+// Why it gives the reference's answers: the reference takes, among the entries that do not
+// reach before the picture, the lowest entry of those that agree longest, every entry capped
+// (Type2: 19 bytes within the buffer; Type3: entry 0 up to the picture's end, the others 18
+// units). Entries 0 to 15 are tried here in the same order with the same caps, so an entry that
+// reaches the cap is the answer. The windows then hold entries 16 to 255, each exactly once; a
+// window lane stays alive while its unit and the ones after it agree, so the lanes alive after
+// the last step that kept any are those that agree longest among them, and their lowest entry
+// wins unless an entry below 16 already agreed as far.
+#include "imaging/match_fast.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vurovaz {
+
+#if defined(__SSE2__)
+
+namespace {
+
+using namespace record_format;
+
+constexpr std::size_t kWindows = 8;            // the position's row and rows 1, 2, 3, 4, 6, 8, 10 above
+constexpr std::size_t kLanes = 48;             // units per window
+constexpr std::size_t kVectors = kLanes / 16;  // 16-lane masks per window
+constexpr std::size_t kFirstEntries = 16;      // tried one by one, before the windows
+constexpr std::int64_t kInRowBias = 48;        // lane = column + 48 in the position's row
+constexpr std::int64_t kRowBias = 24;          // lane = column + 24 in the rows above
+// With rows this long the windows above end more than 19 units before the position, so no step
+// reads a unit the search has not yet passed, and every entry points backwards.
+constexpr std::int64_t kMinRowUnits = 48;
+constexpr std::size_t kType2Limit = 19;                    // bytes compared per entry
+constexpr std::size_t kLocalUnits = kLanes + 19;           // a window and the units its steps read
+constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 32;  // and what agreeingShort reads past them
+
+struct LaneMap {
+  std::array<std::array<std::uint8_t, kLanes>, kWindows> entry{};  // entry of each lane, 0xFF if none
+  std::array<std::array<std::uint8_t, kLanes>, kWindows> used{};   // 0xFF where a lane holds an entry
+  std::array<std::uint16_t, kEntries> place{};                     // window x kLanes + lane of each entry
+};
+
+// The entry of the unexchanged list whose offset entry i holds.
+constexpr std::size_t unexchanged(std::size_t i, bool exchanged) {
+  if (!exchanged) return i;
+  if (i >= 2 && i < promotedEntries.size()) return promotedEntries[i];
+  for (std::size_t k = 2; k < promotedEntries.size(); ++k) {
+    if (promotedEntries[k] == i) return k;
+  }
+  return i;
+}
+
+// Where entries 16 to 255 lie in the windows: entry i of the unexchanged list is column
+// dictionaryEntry's column in row step i / 32.
+constexpr LaneMap makeLaneMap(bool exchanged) {
+  LaneMap map{};
+  for (auto& window : map.entry) window.fill(0xFF);
+  for (std::size_t i = kFirstEntries; i < kEntries; ++i) {
+    const std::size_t s = unexchanged(i, exchanged);
+    const std::size_t window = s / 32;
+    const std::int64_t column = window == 0 ? inRowOffsets[s] : columnOffsets[s % 32];
+    const auto lane = static_cast<std::size_t>(column + (window == 0 ? kInRowBias : kRowBias));
+    map.entry[window][lane] = static_cast<std::uint8_t>(i);
+    map.used[window][lane] = 0xFF;
+    map.place[i] = static_cast<std::uint16_t>(window * kLanes + lane);
+  }
+  return map;
+}
+
+constexpr LaneMap kType2Lanes = makeLaneMap(false);
+constexpr LaneMap kType3Lanes = makeLaneMap(true);
+
+constexpr std::size_t usedLanes(const LaneMap& map) {
+  std::size_t n = 0;
+  for (const auto& window : map.used)
+    n += static_cast<std::size_t>(std::count(window.begin(), window.end(), 0xFF));
+  return n;
+}
+static_assert(usedLanes(kType2Lanes) == kEntries - kFirstEntries, "every window entry in one lane");
+static_assert(usedLanes(kType3Lanes) == kEntries - kFirstEntries, "every window entry in one lane");
+
+struct Search {
+  std::span<const std::uint8_t> source;
+  std::size_t unit;       // bytes per unit
+  std::size_t position;   // units
+  std::size_t cap;        // most units an entry may agree (entry 0 of Type3 aside)
+  std::int64_t rowUnits;  // the rows the offsets were built for
+  const LaneMap* lanes;
+  [[nodiscard]] const std::uint8_t* here() const { return source.data() + position * unit; }
+};
+
+[[nodiscard]] __m128i load(const std::uint8_t* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// Leading units that agree, comparing 16 bytes at a time; both ranges lie inside the buffer.
+template <std::size_t Unit>
+[[nodiscard]] std::size_t agreeing(const std::uint8_t* earlier, const std::uint8_t* here, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const auto equal =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(earlier + i), load(here + i))));
+    if (equal != 0xFFFF) return (i + static_cast<std::size_t>(std::countr_one(equal))) / Unit;
+  }
+  while (i < bytes && earlier[i] == here[i]) ++i;
+  return i / Unit;
+}
+
+// The same for at most 32 bytes, reading 32 bytes from both when the buffer holds them.
+template <std::size_t Unit>
+[[nodiscard]] std::size_t agreeingShort(const Search& s, const std::uint8_t* earlier,
+                                        const std::uint8_t* here, std::size_t bytes) {
+  if (bytes > 32 || here + 32 > s.source.data() + s.source.size())
+    return agreeing<Unit>(earlier, here, bytes);
+  const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(earlier), load(here))));
+  const auto high =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(earlier + 16), load(here + 16))));
+  const auto equal = static_cast<std::uint32_t>(low | high << 16);
+  return std::min(static_cast<std::size_t>(std::countr_one(equal)), bytes) / Unit;
+}
+
+template <std::size_t Unit>
+[[nodiscard]] std::uint32_t unitValue(const std::uint8_t* unit) {
+  if constexpr (Unit == 1) {
+    return *unit;
+  } else {
+    return std::uint32_t{unit[0]} | std::uint32_t{unit[1]} << 8;
+  }
+}
+
+// Entries first to 15 in order. True when one agreed as far as any entry may, so best is final.
+template <std::size_t Unit>
+[[nodiscard]] bool tryFirstEntries(const Search& s, const OffsetList& offsets, std::size_t first,
+                                   Match& best) {
+  const std::uint8_t* here = s.here();
+  const std::size_t at = s.position * Unit;
+  // Past the first rows no entry below 16 reaches before the picture (the farthest is 4 rows up).
+  const bool allInside = at >= static_cast<std::size_t>(4 * s.rowUnits + 4) * Unit;
+  for (std::size_t e = first; e < kFirstEntries; ++e) {
+    const std::int64_t offset = offsets[e];
+    if (!allInside && (offset >= 0 || static_cast<std::size_t>(-offset) > at)) continue;
+    const std::uint8_t* earlier = here - static_cast<std::size_t>(-offset);
+    // Only more agreeing units than best has can win, so the unit after them must agree.
+    const std::size_t next = static_cast<std::size_t>(best.length) * Unit;
+    if (unitValue<Unit>(earlier + next) != unitValue<Unit>(here + next)) continue;
+    const std::size_t count = agreeingShort<Unit>(s, earlier, here, s.cap * Unit);
+    if (count > static_cast<std::size_t>(best.length)) {
+      best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(count)};
+      if (count == s.cap) return true;
+    }
+  }
+  return false;
+}
+
+// The open windows: those with a lane still in play, moved to the front as others drop out.
+struct Windows {
+  std::size_t open = 0;
+  const std::uint8_t* units[kWindows];    // lane 0; lane j at units + j x unit
+  std::size_t index[kWindows];            // which of the eight
+  __m128i alive[kWindows][kVectors];      // lanes whose entry agrees so far
+  std::uint64_t lanes[kWindows];          // the same as bits
+  const std::uint8_t* unitsOf[kWindows];  // lane 0 of each of the eight, by index
+  const std::uint8_t* start[kWindows];    // 48 bytes: 0xFF for the lanes the search starts with
+};
+
+// Copies of the windows that start before the picture, and their starting lanes.
+struct LocalWindows {
+  alignas(16) std::uint8_t units[kWindows][kLocalBytes];
+  alignas(16) std::uint8_t start[kWindows][kLanes];
+};
+
+template <std::size_t Unit>
+[[nodiscard]] __m128i equalLanes(const std::uint8_t* units, std::size_t v, __m128i value) {
+  if constexpr (Unit == 1) {
+    return _mm_cmpeq_epi8(load(units + 16 * v), value);
+  } else {
+    const __m128i low = _mm_cmpeq_epi16(load(units + 32 * v), value);
+    const __m128i high = _mm_cmpeq_epi16(load(units + 32 * v + 16), value);
+    return _mm_packs_epi16(low, high);
+  }
+}
+
+template <std::size_t Unit>
+[[nodiscard]] __m128i broadcast(const std::uint8_t* unit) {
+  if constexpr (Unit == 1) {
+    return _mm_set1_epi8(static_cast<char>(*unit));
+  } else {
+    std::uint16_t value;
+    std::memcpy(&value, unit, sizeof value);
+    return _mm_set1_epi16(static_cast<short>(value));
+  }
+}
+
+[[nodiscard]] std::uint64_t laneBits(__m128i a0, __m128i a1, __m128i a2) {
+  return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(a0))) |
+         std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(a1))) << 16 |
+         std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(a2))) << 32;
+}
+
+// Opens the windows that hold an entry not reaching before the picture. A window that starts
+// before the picture is read from a copy, with its lanes before the picture switched off.
+template <std::size_t Unit>
+void openWindows(const Search& s, Windows& windows, LocalWindows& local) {
+  const auto position = static_cast<std::int64_t>(s.position);
+  if (position >= kInRowBias && position >= -rowSteps[kWindows - 1] * s.rowUnits + kRowBias) {
+    for (std::size_t w = 0; w < kWindows; ++w) {  // all inside the picture: the common case
+      const std::int64_t base = position + (w == 0 ? -kInRowBias : rowSteps[w] * s.rowUnits - kRowBias);
+      windows.units[w] = windows.unitsOf[w] = s.source.data() + static_cast<std::size_t>(base) * Unit;
+      windows.index[w] = w;
+      windows.start[w] = s.lanes->used[w].data();
+    }
+    windows.open = kWindows;
+    return;
+  }
+  const auto sourceUnits = static_cast<std::int64_t>(s.source.size() / Unit);
+  for (std::size_t w = 0; w < kWindows; ++w) {
+    const std::int64_t base = position + (w == 0 ? -kInRowBias : rowSteps[w] * s.rowUnits - kRowBias);
+    if (base + static_cast<std::int64_t>(kLanes) <= 0) continue;
+    const std::size_t o = windows.open++;
+    windows.index[o] = w;
+    windows.start[o] = s.lanes->used[w].data();
+    if (base >= 0) {
+      windows.units[o] = windows.unitsOf[w] = s.source.data() + static_cast<std::size_t>(base) * Unit;
+      continue;
+    }
+    std::memset(local.units[w], 0, kLocalBytes);
+    const std::int64_t end = std::min(base + static_cast<std::int64_t>(kLocalUnits), sourceUnits);
+    if (end > 0) {
+      std::memcpy(local.units[w] + static_cast<std::size_t>(-base) * Unit, s.source.data(),
+                  static_cast<std::size_t>(end) * Unit);
+    }
+    windows.units[o] = windows.unitsOf[w] = local.units[w];
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {  // lanes from -base on are inside
+      local.start[w][lane] = static_cast<std::int64_t>(lane) >= -base ? s.lanes->used[w][lane] : 0;
+    }
+    windows.start[o] = local.start[w];
+  }
+}
+
+// The lanes the open windows start with, as alive lanes.
+void startLanes(Windows& windows) {
+  for (std::size_t w = 0; w < windows.open; ++w) {
+    for (std::size_t v = 0; v < kVectors; ++v) windows.alive[w][v] = load(windows.start[w] + 16 * v);
+    windows.lanes[w] = laneBits(windows.alive[w][0], windows.alive[w][1], windows.alive[w][2]);
+  }
+}
+
+// Keeps the lanes whose units from `from` to to - 1 agree too and drops the windows left without
+// lanes; false when none is left.
+template <std::size_t Unit>
+[[nodiscard]] bool advance(const Search& s, Windows& windows, std::size_t from, std::size_t to) {
+  static_assert(kVectors == 3);
+  __m128i values[kLocalUnits];
+  for (std::size_t k = from; k < to; ++k) values[k] = broadcast<Unit>(s.here() + k * Unit);
+  std::size_t kept = 0;
+  for (std::size_t w = 0; w < windows.open; ++w) {
+    __m128i a0 = windows.alive[w][0], a1 = windows.alive[w][1], a2 = windows.alive[w][2];
+    for (std::size_t k = from; k < to; ++k) {
+      const std::uint8_t* units = windows.units[w] + k * Unit;
+      a0 = _mm_and_si128(a0, equalLanes<Unit>(units, 0, values[k]));
+      a1 = _mm_and_si128(a1, equalLanes<Unit>(units, 1, values[k]));
+      a2 = _mm_and_si128(a2, equalLanes<Unit>(units, 2, values[k]));
+    }
+    const std::uint64_t lanes = laneBits(a0, a1, a2);
+    if (lanes == 0) continue;
+    windows.units[kept] = windows.units[w];
+    windows.index[kept] = windows.index[w];
+    windows.alive[kept][0] = a0;
+    windows.alive[kept][1] = a1;
+    windows.alive[kept][2] = a2;
+    windows.lanes[kept] = lanes;
+    ++kept;
+  }
+  windows.open = kept;
+  return kept > 0;
+}
+
+[[nodiscard]] std::uint8_t smallestByte(__m128i v) {
+  v = _mm_min_epu8(v, _mm_srli_si128(v, 8));
+  v = _mm_min_epu8(v, _mm_srli_si128(v, 4));
+  v = _mm_min_epu8(v, _mm_srli_si128(v, 2));
+  v = _mm_min_epu8(v, _mm_srli_si128(v, 1));
+  return static_cast<std::uint8_t>(_mm_cvtsi128_si32(v));
+}
+
+// The lowest entry of the alive lanes.
+[[nodiscard]] std::int32_t lowestEntry(const Search& s, const Windows& windows) {
+  __m128i lowest = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (std::size_t w = 0; w < windows.open; ++w) {
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m128i entries = load(s.lanes->entry[windows.index[w]].data() + 16 * v);
+      lowest = _mm_min_epu8(lowest, _mm_or_si128(entries, _mm_xor_si128(windows.alive[w][v], ones)));
+    }
+  }
+  return smallestByte(lowest);
+}
+
+// Units that the lane of entry agrees, knowing that the first done agree.
+template <std::size_t Unit>
+[[nodiscard]] std::size_t laneCount(const Search& s, const Windows& windows, std::size_t entry,
+                                    std::size_t done) {
+  const std::size_t place = s.lanes->place[entry];
+  const std::uint8_t* earlier = windows.unitsOf[place / kLanes] + (place % kLanes + done) * Unit;
+  return done + agreeingShort<Unit>(s, earlier, s.here() + done * Unit, (s.cap - done) * Unit);
+}
+
+constexpr std::size_t kFewLanes = 4;    // lanes that are compared one by one
+constexpr std::size_t kFirstSteps = 3;  // units the first pass compares: the shortest match
+
+[[nodiscard]] bool fewLanes(const Windows& windows) {
+  std::size_t count = 0;
+  for (std::size_t w = 0; w < windows.open; ++w) {
+    for (std::uint64_t lanes = windows.lanes[w]; lanes != 0; lanes &= lanes - 1) {
+      if (++count > kFewLanes) return false;
+    }
+  }
+  return true;
+}
+
+// The longest of the alive lanes, each compared on by itself from done units on.
+template <std::size_t Unit>
+[[nodiscard]] Match finishLanes(const Search& s, const Windows& windows, std::size_t done) {
+  Match best;
+  for (std::size_t w = 0; w < windows.open; ++w) {
+    for (std::uint64_t lanes = windows.lanes[w]; lanes != 0; lanes &= lanes - 1) {
+      const std::int32_t entry = s.lanes->entry[windows.index[w]][std::countr_zero(lanes)];
+      const auto count = static_cast<std::int32_t>(laneCount<Unit>(s, windows, std::size_t(entry), done));
+      if (count > best.length || (count == best.length && entry < best.entry)) best = {entry, count};
+    }
+  }
+  return best;
+}
+
+[[nodiscard]] Match longer(const Match& found, const Match& best) {
+  return found.length > best.length ? found : best;
+}
+
+// The first three steps at once, as a match needs three units. Keeps the windows with lanes that
+// agree three units; when there are none, returns the lowest entry of those that agree two units,
+// else one (only looked for when best has fewer: otherwise they cannot win).
+template <std::size_t Unit>
+[[nodiscard]] Match firstSteps(const Search& s, Windows& windows, const Match& best) {
+  const bool shorter = best.length < 2;
+  const __m128i values[3] = {broadcast<Unit>(s.here()), broadcast<Unit>(s.here() + Unit),
+                             broadcast<Unit>(s.here() + 2 * Unit)};
+  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+  __m128i lowest1 = ones, lowest2 = ones, any1 = _mm_setzero_si128(), any2 = any1;
+  // One 16-lane mask of window w: the lanes that agree three units, as bits.
+  const auto vector = [&](std::size_t w, std::size_t v, std::size_t kept) {
+    const std::uint8_t* units = windows.units[w];
+    const __m128i a1 = _mm_and_si128(load(windows.start[w] + 16 * v), equalLanes<Unit>(units, v, values[0]));
+    const __m128i a2 = _mm_and_si128(a1, equalLanes<Unit>(units + Unit, v, values[1]));
+    const __m128i a3 = _mm_and_si128(a2, equalLanes<Unit>(units + 2 * Unit, v, values[2]));
+    if (shorter) {
+      const __m128i entries = load(s.lanes->entry[windows.index[w]].data() + 16 * v);
+      lowest1 = _mm_min_epu8(lowest1, _mm_or_si128(entries, _mm_xor_si128(a1, ones)));
+      lowest2 = _mm_min_epu8(lowest2, _mm_or_si128(entries, _mm_xor_si128(a2, ones)));
+      any1 = _mm_or_si128(any1, a1);
+      any2 = _mm_or_si128(any2, a2);
+    }
+    windows.alive[kept][v] = a3;  // kept <= w: overwrites only what has been read
+    return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(a3))) << (16 * v);
+  };
+  static_assert(kVectors == 3);
+  std::size_t kept = 0;
+  for (std::size_t w = 0; w < windows.open; ++w) {
+    const std::uint64_t lanes = vector(w, 0, kept) | vector(w, 1, kept) | vector(w, 2, kept);
+    if (lanes == 0) continue;
+    windows.units[kept] = windows.units[w];
+    windows.index[kept] = windows.index[w];
+    windows.lanes[kept] = lanes;
+    ++kept;
+  }
+  windows.open = kept;
+  if (kept > 0 || !shorter) return best;
+  if (_mm_movemask_epi8(any2) != 0) return longer({smallestByte(lowest2), 2}, best);
+  if (_mm_movemask_epi8(any1) != 0) return longer({smallestByte(lowest1), 1}, best);
+  return best;
+}
+
+// Entries 16 to 255. They win only with more agreeing units than best, since every entry below
+// 16 that best may name comes first. Among many alive lanes, the lowest entry is compared on by
+// itself first: when it reaches the cap it wins, else only lanes that agree one unit more than
+// it can, and the windows go on with those.
+template <std::size_t Unit>
+[[nodiscard]] Match searchWindows(const Search& s, Match best) {
+  if (static_cast<std::size_t>(best.length) >= s.cap) return best;
+  Windows windows;
+  LocalWindows local;
+  openWindows<Unit>(s, windows, local);
+  if (s.cap < kFirstSteps) {
+    startLanes(windows);
+    return longer(finishLanes<Unit>(s, windows, 0), best);
+  }
+
+  const Match shorter = firstSteps<Unit>(s, windows, best);
+  if (windows.open == 0) return shorter;
+  std::size_t steps = kFirstSteps;  // units that every alive lane agrees
+  for (;;) {
+    if (fewLanes(windows)) return longer(finishLanes<Unit>(s, windows, steps), best);
+    const std::int32_t entry = lowestEntry(s, windows);
+    const std::size_t count = laneCount<Unit>(s, windows, std::size_t(entry), steps);
+    const Match found{entry, static_cast<std::int32_t>(count)};
+    if (count == s.cap || !advance<Unit>(s, windows, steps, count + 1)) return longer(found, best);
+    steps = count + 1;
+  }
+}
+
+// Rows of the list when it is one buildOffsetList makes for rows of at least 48 units, else 0.
+// The writer passes no other list; a few entries that pin the layout tell it from one that is
+// not the writer's, without building the whole list at every position.
+[[nodiscard]] std::int64_t type3RowUnits(const OffsetList& offsets, std::size_t unit) {
+  if ((unit != 1 && unit != 2) || offsets[2] >= 0) return 0;
+  const std::int64_t u = static_cast<std::int64_t>(unit);
+  const std::int64_t w = unit == 1 ? -std::int64_t{offsets[2]} : -std::int64_t{offsets[2]} / 2;
+  const bool matches = w >= kMinRowUnits && w <= kMaxType3Width && offsets[2] == -u * w && offsets[0] == -u &&
+                       offsets[1] == -2 * u && offsets[16] == -18 * u && offsets[44] == -9 * u &&
+                       offsets[32] == u * (22 - w) && offsets[255] == u * (-10 * w - 24);
+  return matches ? w : 0;
+}
+
+[[nodiscard]] std::int64_t type2RowBytes(const OffsetList& offsets) {
+  const std::int64_t r = 22 - std::int64_t{offsets[32]};
+  const bool matches = r >= kMinRowUnits && r <= kMaxType3Width && offsets[0] == -1 && offsets[15] == -16 &&
+                       offsets[16] == -18 && offsets[255] == -10 * r - 24;
+  return matches ? r : 0;
+}
+
+template <std::size_t Unit>
+[[nodiscard]] Match searchType3(const Search& s, const OffsetList& offsets, std::size_t limit) {
+  Match best;
+  if (s.position > 0) {
+    // Entry 0, the previous unit, may agree up to the picture's end.
+    const std::size_t first =
+        agreeingShort<Unit>(s, s.here() - Unit, s.here(), std::min<std::size_t>(limit * Unit, 32));
+    const std::size_t run =
+        first * Unit < 32 ? first : agreeing<Unit>(s.here() - Unit, s.here(), limit * Unit);
+    if (run > 0) best = {0, static_cast<std::int32_t>(run)};
+    if (run >= s.cap) return best;
+  }
+  if (tryFirstEntries<Unit>(s, offsets, 1, best)) return best;
+  return searchWindows<Unit>(s, best);
+}
+
+}  // namespace
+
+Match findMatchType2Fast(const SearchPicture& picture, std::size_t position) {
+  assert(picture.offsets != nullptr && picture.unit == 1);
+  const std::int64_t rowBytes = type2RowBytes(*picture.offsets);
+  if (rowBytes == 0) return findMatchType2(picture, position);
+  const std::size_t available = position < picture.source.size() ? picture.source.size() - position : 0;
+  const Search s{picture.source, 1, position, std::min(available, kType2Limit), rowBytes, &kType2Lanes};
+  Match best;
+  if (s.cap == 0 || tryFirstEntries<1>(s, *picture.offsets, 0, best)) return best;
+  return searchWindows<1>(s, best);
+}
+
+Match findMatchType3Fast(const SearchPicture& picture, std::size_t position) {
+  assert(picture.offsets != nullptr && position <= picture.units);
+  const std::int64_t rowUnits = type3RowUnits(*picture.offsets, picture.unit);
+  if (rowUnits == 0) return findMatchType3(picture, position);
+  const std::size_t limit = picture.units - position;
+  if (limit == 0) return {};
+  const Search s{picture.source, picture.unit, position, std::min(limit, kMaxLongMatch),
+                 rowUnits,       &kType3Lanes};
+  return s.unit == 1 ? searchType3<1>(s, *picture.offsets, limit)
+                     : searchType3<2>(s, *picture.offsets, limit);
+}
+
+#else  // no SSE2: the reference answers
+
+Match findMatchType2Fast(const SearchPicture& picture, std::size_t position) {
+  return findMatchType2(picture, position);
+}
+Match findMatchType3Fast(const SearchPicture& picture, std::size_t position) {
+  return findMatchType3(picture, position);
+}
+
+#endif
+
+}  // namespace vurovaz

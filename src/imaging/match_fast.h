@@ -1,0 +1,26 @@
+// The fast form of the match searches: at every position the same entry and length as the
+// reference searches (match_reference.h), so the writers produce the same records with either.
+//
+// The 256 back offsets lie in eight windows of 48 units: the 48 units before the position and,
+// for each of the rows 1, 2, 3, 4, 6, 8 and 10 above, the units from 24 columns left to 23 columns
+// right of it. The search first tries entries 0 to 15 in order and stops as soon as one agrees as
+// far as any entry may; otherwise it compares all 48 units of every window with the unit at the
+// position at once (SSE2), then with the next unit and so on while some entry still agrees, and
+// takes the lowest entry of those that agreed longest.
+//
+// The windows assume the offset lists that the writers build (type2Dictionary, buildOffsetList)
+// and rows of at least 48 units; for anything else the reference search answers.
+#pragma once
+
+#include <cstddef>
+
+#include "imaging/match_reference.h"
+
+namespace vurovaz {
+
+[[nodiscard]] Match findMatchType2Fast(const SearchPicture& picture, std::size_t position);
+[[nodiscard]] Match findMatchType3Fast(const SearchPicture& picture, std::size_t position);
+
+inline constexpr MatchSearch kFastSearch = {&findMatchType2Fast, &findMatchType3Fast};
+
+}  // namespace vurovaz
