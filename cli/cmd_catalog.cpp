@@ -9,34 +9,11 @@
 #include "commands.h"
 #include "image/catalog.h"
 #include "job/job_context.h"
+#include "terminal_panel.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
 namespace {
-
-// Messages as UTF-8 lines on stderr, as the convert command shows them, counted for the exit
-// status; the status line and progress of a listing are not worth showing.
-class ListingPanel final : public ConverterPanel {
- public:
-  void setStatusText(std::string_view) override {}
-  void showMessage(std::string_view text) override {
-    std::fprintf(stderr, "%s\n", cp932ToUtf8(text).c_str());
-    ++messages_;
-  }
-  void showProgress(int, std::string_view) override {}
-  void showWarning(std::string_view text, std::string_view title) override {
-    std::fprintf(stderr, "%s: %s\n", cp932ToUtf8(title).c_str(), cp932ToUtf8(text).c_str());
-    ++messages_;
-  }
-  void setBusyCursor(bool) override {}
-  void setInputsEnabled(bool) override {}
-  void setStartCaption(std::string_view) override {}
-
-  [[nodiscard]] int messages() const noexcept { return messages_; }
-
- private:
-  int messages_ = 0;
-};
 
 // One tab-separated line per picture: number, archive, the name's parts joined by "/" (UTF-8),
 // left, top, right, bottom, alpha.
@@ -70,7 +47,7 @@ void addCatalogCommand(CLI::App& app, int& exitCode) {
     JobSettings settings;
     settings.gameFolder = *game;
     addTrailingSeparator(settings.gameFolder);
-    ListingPanel panel;
+    MessageOnlyPanel panel;
     const std::atomic<int> cancel{0};
     JobContext context(settings, panel, cancel);
     ImageCatalog catalog;

@@ -13,6 +13,7 @@
 #include "image/catalog.h"
 #include "job/job_context.h"
 #include "preview/preview.h"
+#include "terminal_panel.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
@@ -26,32 +27,13 @@ struct PreviewArguments {
   std::string game;
 };
 
-// The catalog's messages as UTF-8 lines on stderr, counted; nothing else is shown.
-class CatalogPanel final : public ConverterPanel {
- public:
-  void setStatusText(std::string_view) override {}
-  void showMessage(std::string_view text) override {
-    std::fprintf(stderr, "vurovaz: %s\n", cp932ToUtf8(text).c_str());
-    ++messages_;
-  }
-  void showProgress(int, std::string_view) override {}
-  void showWarning(std::string_view, std::string_view) override {}
-  void setBusyCursor(bool) override {}
-  void setInputsEnabled(bool) override {}
-  void setStartCaption(std::string_view) override {}
-  [[nodiscard]] int messages() const noexcept { return messages_; }
-
- private:
-  int messages_ = 0;
-};
-
 // The hasAlpha of every picture of the game folder's catalog, in record order; empty when an
 // archive could not be read.
 [[nodiscard]] std::vector<std::uint8_t> catalogTransparency(const std::string& gameFolder) {
   JobSettings settings;
   settings.gameFolder = gameFolder;
   addTrailingSeparator(settings.gameFolder);
-  CatalogPanel panel;
+  MessageOnlyPanel panel;
   const std::atomic<int> cancel{0};
   JobContext context(settings, panel, cancel);
   ImageCatalog catalog;

@@ -84,4 +84,14 @@ void TerminalPanel::showWarning(std::string_view text, std::string_view title) {
   std::fflush(messages_);
 }
 
+void MessageOnlyPanel::showMessage(std::string_view text) {
+  std::fprintf(stderr, "%s\n", cp932ToUtf8(text).c_str());
+  ++messages_;
+}
+
+void MessageOnlyPanel::showWarning(std::string_view text, std::string_view title) {
+  std::fprintf(stderr, "%s: %s\n", cp932ToUtf8(title).c_str(), cp932ToUtf8(text).c_str());
+  ++messages_;
+}
+
 }  // namespace vurovaz::cli

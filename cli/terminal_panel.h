@@ -43,6 +43,24 @@ class TerminalPanel final : public ConverterPanel {
   std::string lastLine_;  // not drawn again while unchanged
 };
 
+// For commands that only read the game (catalog, preview): messages and warnings as UTF-8
+// lines on stderr, counted for the exit status; status and progress are not shown.
+class MessageOnlyPanel final : public ConverterPanel {
+ public:
+  void setStatusText(std::string_view) override {}
+  void showMessage(std::string_view text) override;
+  void showProgress(int, std::string_view) override {}
+  void showWarning(std::string_view text, std::string_view title) override;
+  void setBusyCursor(bool) override {}
+  void setInputsEnabled(bool) override {}
+  void setStartCaption(std::string_view) override {}
+
+  [[nodiscard]] int messages() const noexcept { return messages_; }
+
+ private:
+  int messages_ = 0;
+};
+
 // True when the stream is a terminal.
 [[nodiscard]] bool isTerminal(std::FILE* stream);
 

@@ -21,6 +21,7 @@
 #include "imaging/record_reader.h"
 #include "job/conversion_job.h"
 #include "job/job_context.h"
+#include "job/job_steps.h"
 #include "pdb/pdb_reader.h"
 #include "preview/preview.h"
 #include "scenario/convert_scenario.h"
@@ -80,15 +81,6 @@ const SamplePicture* pictureOf(const CatalogEntry& entry) {
   return nullptr;
 }
 
-JobSteps realSteps() {
-  JobSteps steps;
-  steps.buildCatalog = buildCatalog;
-  steps.freeCatalog = freeCatalog;
-  steps.convertScenario = convertScenario;
-  steps.convertImages = convertImages;
-  return steps;
-}
-
 TEST(SampleGame, SameBytesOnEveryRun) {
   test::TempDir again;
   ASSERT_TRUE(gamewriter::writeSampleGame(again.path()));
@@ -143,7 +135,7 @@ TEST(SampleGame, LargerGamesConvertWithoutAMessage) {
 
   test::TempDir out;
   test::RecordingPanel panel;
-  ConversionJob job(panel, realSteps());
+  ConversionJob job(panel, productionSteps());
   job.settings().gameFolder = dir.folder();
   job.settings().outputFolder = out.path().string();
   ASSERT_EQ(job.startOrCancel(), StartResult::started);
@@ -262,7 +254,7 @@ struct RunResult {
 };
 
 void runJob(RunResult& run, ModeCode mode, FileSet files) {
-  ConversionJob job(run.panel, realSteps());
+  ConversionJob job(run.panel, productionSteps());
   job.settings().gameFolder = sample().dir.folder();
   job.settings().outputFolder = run.out.path().string();
   job.settings().modeCode = mode;
