@@ -15,6 +15,7 @@
 #include "imaging/match_reference.h"
 #include "imaging/pixels.h"
 #include "imaging/resample.h"
+#include "imaging/resample_fast.h"
 
 namespace vurovaz::bench {
 namespace {
@@ -109,8 +110,12 @@ void registerAll(const BenchPictures& pictures) {
     float value;
   };
   for (const Scale scale : {Scale{"0.2", 0.2f}, Scale{"0.4", 0.4f}}) {
-    withMin(benchmark::RegisterBenchmark(("resampleArea/800x600x3/" + std::string(scale.name)).c_str(),
-                                         resampleStage, pictures, scale.value, &resampleArea));
+    withMin(benchmark::RegisterBenchmark(
+        ("resampleArea/800x600x3/" + std::string(scale.name) + "/general").c_str(), resampleStage, pictures,
+        scale.value, &resampleAreaGeneral));
+    withMin(
+        benchmark::RegisterBenchmark(("resampleArea/800x600x3/" + std::string(scale.name) + "/fast").c_str(),
+                                     resampleStage, pictures, scale.value, &resampleArea));
   }
   struct Method {
     const char* name;

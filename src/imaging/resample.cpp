@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "imaging/resample_fast.h"
+
 namespace vurovaz {
 namespace {
 
@@ -144,9 +146,8 @@ std::size_t horizontalPass(const std::vector<float>& acc, const RowShape& shape,
   return written;
 }
 
-}  // namespace
-
-int resampleArea(ResampleParams& params) {
+// The whole call; with fastPath the factors the converter uses take resample_fast.cpp's sums.
+int resample(ResampleParams& params, bool fastPath) {
   params.outWidth = 0;
   params.outHeight = 0;
   if (!validShape(params)) return 0;
@@ -156,6 +157,7 @@ int resampleArea(ResampleParams& params) {
   if (!validBuffers(params, outWidth, outHeight)) return 0;
   params.outWidth = static_cast<std::int32_t>(outWidth);
   params.outHeight = static_cast<std::int32_t>(outHeight);
+  if (fastPath && resampleAreaFast(params)) return 0;
 
   const std::size_t ch = params.channels;
   const Plane plane{params.source, ch * static_cast<std::size_t>(params.sourceWidth),
@@ -181,5 +183,11 @@ int resampleArea(ResampleParams& params) {
   }
   return 0;
 }
+
+}  // namespace
+
+int resampleArea(ResampleParams& params) { return resample(params, true); }
+
+int resampleAreaGeneral(ResampleParams& params) { return resample(params, false); }
 
 }  // namespace vurovaz

@@ -1,0 +1,148 @@
+#include "imaging/resample_fast.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vurovaz {
+namespace {
+
+constexpr std::uint32_t kBitsOfFifth = 0x3E4CCCCD;      // 0.2f
+constexpr std::uint32_t kBitsOfTwoFifths = 0x3ECCCCCD;  // 0.4f
+constexpr std::size_t kBlock = 5;                       // source lines per block of either factor
+constexpr std::int32_t kMaxSide = 1 << 20;              // the float path's positions are exact far beyond
+constexpr std::size_t kMaxSum = 25 * 255;               // of a block at 0.2; of quarters at 0.4
+
+// The byte for every sum the blocks can give (quarters at 0.4): trunc(norm x sum) as the float
+// path computes it, norm being the float nearest scaleX x scaleY.
+using ByteOfSum = std::array<std::uint8_t, kMaxSum + 1>;
+
+void fillBytes(ByteOfSum& table, float scale, double unit) {
+  const auto norm = static_cast<double>(static_cast<float>(static_cast<double>(scale) * scale));
+  for (std::size_t sum = 0; sum < table.size(); ++sum) {
+    table[sum] =
+        static_cast<std::uint8_t>(static_cast<std::int64_t>(std::trunc(norm * (double(sum) * unit))));
+  }
+}
+
+// acc[j] = the weighted sum of the rows' bytes j: weights 1 (0.2, five rows) or 2, 2, 1 (0.4,
+// three rows, in halves). The sums stay below 2^16.
+void sumRows(std::uint16_t* acc, const std::uint8_t* const* rows, const std::uint16_t* weights,
+             std::size_t count, std::size_t bytes) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 16 <= bytes; j += 16) {
+    __m128i low = zero, high = zero;
+    for (std::size_t r = 0; r < count; ++r) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + j));
+      const __m128i w = _mm_set1_epi16(static_cast<short>(weights[r]));
+      low = _mm_add_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
+      high = _mm_add_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + j), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + j + 8), high);
+  }
+#endif
+  for (; j < bytes; ++j) {
+    unsigned sum = 0;
+    for (std::size_t r = 0; r < count; ++r) sum += weights[r] * rows[r][j];
+    acc[j] = static_cast<std::uint16_t>(sum);
+  }
+}
+
+// Rows of the source plane and the plane being written, which may be the same buffer.
+struct Planes {
+  const std::uint8_t* source;
+  std::uint8_t* dest;
+  std::size_t rowBytes;   // source row
+  std::size_t outStride;  // output row
+  std::size_t outRows;
+  std::size_t outPixels;
+};
+
+// 0.2: each output sample is the exact sum of its 5 x 5 block.
+template <std::size_t Ch>
+void fifth(const Planes& p, const ByteOfSum& bytes) {
+  static constexpr std::uint16_t kOnes[kBlock] = {1, 1, 1, 1, 1};
+  std::vector<std::uint16_t> acc(p.rowBytes);
+  for (std::size_t r = 0; r < p.outRows; ++r) {
+    const std::uint8_t* rows[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) rows[k] = p.source + (r * kBlock + k) * p.rowBytes;
+    sumRows(acc.data(), rows, kOnes, kBlock, p.rowBytes);
+    std::uint8_t* out = p.dest + r * p.outStride;
+    for (std::size_t i = 0; i < p.outPixels; ++i) {
+      const std::uint16_t* b = acc.data() + i * kBlock * Ch;
+      for (std::size_t c = 0; c < Ch; ++c)
+        *out++ = bytes[b[c] + b[Ch + c] + b[2 * Ch + c] + b[3 * Ch + c] + b[4 * Ch + c]];
+    }
+    std::fill(out, p.dest + (r + 1) * p.outStride, std::uint8_t{0});
+  }
+}
+
+// 0.4: output lines 2i and 2i + 1 share block i and weigh its five source lines by 1, 1, 1/2 and
+// 1/2, 1, 1; in halves 2, 2, 1 and 1, 2, 2, so the sums of both passes are in quarters.
+template <std::size_t Ch>
+void twoFifths(const Planes& p, const ByteOfSum& bytes) {
+  static constexpr std::uint16_t kWeights[2][3] = {{2, 2, 1}, {1, 2, 2}};
+  std::vector<std::uint16_t> acc(p.rowBytes);
+  for (std::size_t r = 0; r < p.outRows; ++r) {
+    const std::size_t first = (r / 2) * kBlock + (r % 2 == 0 ? 0 : 2);  // rows first to first + 2
+    const std::uint8_t* rows[3];
+    for (std::size_t k = 0; k < 3; ++k) rows[k] = p.source + (first + k) * p.rowBytes;
+    sumRows(acc.data(), rows, kWeights[r % 2], 3, p.rowBytes);
+    std::uint8_t* out = p.dest + r * p.outStride;
+    for (std::size_t i = 0; i < p.outPixels; ++i) {
+      const std::uint16_t* b = acc.data() + (i / 2) * kBlock * Ch;
+      if (i % 2 == 0) {
+        for (std::size_t c = 0; c < Ch; ++c) *out++ = bytes[2 * (b[c] + b[Ch + c]) + b[2 * Ch + c]];
+      } else {
+        for (std::size_t c = 0; c < Ch; ++c)
+          *out++ = bytes[b[2 * Ch + c] + 2 * (b[3 * Ch + c] + b[4 * Ch + c])];
+      }
+    }
+    std::fill(out, p.dest + (r + 1) * p.outStride, std::uint8_t{0});
+  }
+}
+
+}  // namespace
+
+bool resampleAreaFast(const ResampleParams& params) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(params.scaleX);
+  const bool factor = (bits == kBitsOfFifth || bits == kBitsOfTwoFifths) && params.scaleY == params.scaleX;
+  const bool wholePlane = params.regionX == 0 && params.regionY == 0 &&
+                          params.regionWidth == params.sourceWidth &&
+                          params.regionHeight == params.sourceHeight;
+  const bool blocks = params.sourceWidth > 0 && params.sourceHeight > 0 && params.sourceWidth <= kMaxSide &&
+                      params.sourceHeight <= kMaxSide && params.sourceWidth % std::int32_t{kBlock} == 0 &&
+                      params.sourceHeight % std::int32_t{kBlock} == 0;
+  if (!factor || !wholePlane || !blocks || (params.channels != 1 && params.channels != 3)) return false;
+
+  const bool fifths = bits == kBitsOfFifth;
+  const std::size_t perBlock = fifths ? 1 : 2;  // output lines per block
+  const Planes planes{
+      params.source.data(),
+      params.dest.data(),
+      std::size_t{params.channels} * std::size_t(params.sourceWidth),
+      std::size_t{params.channels} * std::size_t(params.outWidth),
+      std::min(std::size_t(params.sourceHeight) / kBlock * perBlock, std::size_t(params.outHeight)),
+      std::min(std::size_t(params.sourceWidth) / kBlock * perBlock, std::size_t(params.outWidth))};
+  ByteOfSum bytes;
+  fillBytes(bytes, params.scaleX, fifths ? 1.0 : 0.25);
+  if (fifths) {
+    params.channels == 3 ? fifth<3>(planes, bytes) : fifth<1>(planes, bytes);
+  } else {
+    params.channels == 3 ? twoFifths<3>(planes, bytes) : twoFifths<1>(planes, bytes);
+  }
+  return true;
+}
+
+}  // namespace vurovaz
