@@ -1,14 +1,11 @@
 // "vurovaz catalog": the listing on stdout, the messages on stderr, the exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "gamewriter/image_archive_writer.h"
 #include "support/cp932.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz {
@@ -17,29 +14,9 @@ namespace {
 using gamewriter::ImageArchivePicture;
 using test::sj;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = test::ProgramRun;
 
-[[nodiscard]] std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs the program with args (already shell-quoted), without the caller's game folder variable.
-[[nodiscard]] Outcome vurovaz(const std::string& args) {
-  test::TempDir capture;
-  const std::string command = "env -u VUROVAZ_GAME_DIR '" VUROVAZ_EXE "' " + args + " >'" +
-                              (capture / "out").string() + "' 2>'" + (capture / "err").string() +
-                              "' </dev/null";
-  const int raw = std::system(command.c_str());
-  Outcome run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = slurp(capture / "out");
-  run.err = slurp(capture / "err");
-  return run;
-}
+[[nodiscard]] Outcome vurovaz(const std::string& args) { return test::runProgram(VUROVAZ_EXE, args); }
 
 ImageArchivePicture picture(std::string first, std::string second, int left, int top, int right, int bottom) {
   ImageArchivePicture p;

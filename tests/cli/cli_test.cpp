@@ -1,43 +1,23 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "pdb/palm_database.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = test::ProgramRun;
+using test::readFileBytes;
 
-[[nodiscard]] std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs the program with args (already shell-quoted) and env assignments, without the game
-// folder variable of the caller's environment and without a terminal.
 [[nodiscard]] Outcome vurovaz(const std::string& args, const std::string& env = "") {
-  test::TempDir capture;
-  const std::string command = "env -u VUROVAZ_GAME_DIR " + env + " '" VUROVAZ_EXE "' " + args + " >'" +
-                              (capture / "out").string() + "' 2>'" + (capture / "err").string() +
-                              "' </dev/null";
-  const int raw = std::system(command.c_str());
-  Outcome run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = slurp(capture / "out");
-  run.err = slurp(capture / "err");
-  return run;
+  return test::runProgram(VUROVAZ_EXE, args, env);
 }
 
-[[nodiscard]] std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+[[nodiscard]] std::string quoted(const std::filesystem::path& path) { return test::shellQuoted(path); }
 
 void writeDatabase(const std::filesystem::path& path) {
   PalmDatabasePtr database = makeDatabase();
@@ -99,7 +79,7 @@ TEST(Cli, InspectListsHeaderAndRecords) {
 TEST(Cli, InspectRejectsDamagedFiles) {
   test::TempDir dir;
   writeDatabase(dir / "good.pdb");
-  const std::string good = slurp(dir / "good.pdb");
+  const std::string good = readFileBytes(dir / "good.pdb");
   const struct {
     const char* what;
     std::string bytes;

@@ -1,35 +1,20 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pdb/palm_database.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using Outcome = test::ProgramRun;
 
 Outcome dumpScenario(const std::filesystem::path& file) {
-  test::TempDir capture;
-  const std::string command = "'" VUROVAZ_EXE "' dump-scenario '" + file.string() + "' >'" +
-                              (capture / "out").string() + "' 2>'" + (capture / "err").string() +
-                              "' </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture / "out"), slurp(capture / "err")};
+  return test::runProgram(VUROVAZ_EXE, "dump-scenario " + test::shellQuoted(file));
 }
 
 void writeDatabase(const std::filesystem::path& path, const std::vector<std::vector<std::uint8_t>>& records) {

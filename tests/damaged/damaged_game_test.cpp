@@ -2,7 +2,6 @@
 // message its rule gives, the exit status, the databases the job still writes, and no temporary
 // file in the output folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +21,7 @@
 #include "gamewriter/scenario_archive_writer.h"
 #include "pdb/pdb_reader.h"
 #include "support/cp932.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz {
@@ -91,11 +91,6 @@ struct Outcome {
   std::string messages;  // stderr without the progress lines, UTF-8
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Progress lines of the plain (non-terminal) panel: "%6s  status".
 bool isProgressLine(const std::string& line) {
   const auto percent = line.find("%  ");
@@ -103,14 +98,12 @@ bool isProgressLine(const std::string& line) {
 }
 
 Outcome convert(const fs::path& game, const fs::path& out, const std::string& files) {
-  test::TempDir capture;
-  const std::string command = "env -u VUROVAZ_GAME_DIR '" VUROVAZ_EXE "' convert --game '" + game.string() +
-                              "' --out '" + out.string() + "' --files " + files + " >/dev/null 2>'" +
-                              (capture / "err").string() + "' </dev/null";
-  const int raw = std::system(command.c_str());
+  const test::ProgramRun program =
+      test::runProgram(VUROVAZ_EXE, "convert --game " + test::shellQuoted(game) + " --out " +
+                                        test::shellQuoted(out) + " --files " + files);
   Outcome run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::string err = slurp(capture / "err");
+  run.status = program.status;
+  const std::string& err = program.err;
   for (std::size_t start = 0; start < err.size();) {
     const std::size_t end = std::min(err.find('\n', start), err.size());
     const std::string line = err.substr(start, end - start);

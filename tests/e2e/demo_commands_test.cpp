@@ -1,41 +1,24 @@
 // The README's main job as a user runs it: make the sample game, convert it, preview it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "preview/preview.h"
 #include "support/cp932.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = test::ProgramRun;
+using test::readFileBytes;
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+Outcome vurovaz(const std::string& args) { return test::runProgram(VUROVAZ_EXE, args); }
 
-// Runs the program with args (already shell-quoted), without a terminal.
-Outcome vurovaz(const std::string& args) {
-  test::TempDir capture;
-  const std::string command = "env -u VUROVAZ_GAME_DIR '" VUROVAZ_EXE "' " + args + " >'" +
-                              (capture / "out").string() + "' 2>'" + (capture / "err").string() +
-                              "' </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(capture / "out"), slurp(capture / "err")};
-}
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) { return test::shellQuoted(path); }
 
 bool isPng(const std::string& bytes) {
   return preview::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
@@ -59,13 +42,13 @@ TEST(DemoCommands, MakeConvertAndPreviewTheSampleGame) {
               " --scale 2 --sheet " + quoted(demo / "contact-sheet.png"));
   EXPECT_EQ(previewed.status, 0) << previewed.err;
   EXPECT_TRUE(previewed.err.empty()) << previewed.err;
-  const std::string first = slurp(demo / "preview" / "0000.png");
+  const std::string first = readFileBytes(demo / "preview" / "0000.png");
   const auto picture =
       preview::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 320) << "160 pixels at scale 2";
   EXPECT_EQ(picture->height, 240);
-  EXPECT_TRUE(isPng(slurp(demo / "contact-sheet.png")));
+  EXPECT_TRUE(isPng(readFileBytes(demo / "contact-sheet.png")));
 }
 
 TEST(DemoCommands, PreviewOfADamagedFileFails) {
