@@ -1,14 +1,12 @@
 #include "image/convert_images.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <string>
 
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "image/picture_data.h"
-#include "imaging/compress.h"
+#include "image/picture_pool.h"
 #include "job/job_context.h"
 #include "pdb/palm_database.h"
 
@@ -29,64 +27,30 @@ constexpr const char* kCannotRead =
 constexpr const char* kCannotWrite =
     "qlrimg.pdb\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // qlrimg.pdbの作成に失敗しました
 
-// An archive file read from a picture's data block on. A position beyond the end of the file
-// reads as no data, like a block that the end of the file cuts short.
-class ArchiveFile final : public ByteSource {
- public:
-  [[nodiscard]] bool open(const std::string& path, std::uint32_t dataOffset) {
-    file_.open(path, std::ios::binary);
-    if (!file_.is_open()) return false;
-    file_.seekg(std::streamoff(dataOffset), std::ios::beg);
-    return true;
-  }
-  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override {
-    if (!file_) return 0;
-    file_.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(buffer.size()));
-    return std::size_t(file_.gcount());
-  }
-
- private:
-  std::ifstream file_;
-};
-
-class WarningToPanel final : public CompressNotifier {
- public:
-  explicit WarningToPanel(JobContext& context) noexcept : context_(context) {}
-  void warn(std::string_view text, std::string_view title) override { context_.showWarning(text, title); }
-
- private:
-  JobContext& context_;
-};
-
-// Converts every picture into a record of database. Returns false after a reported failure.
+// Converts every picture into a record of database, on the job's thread or ahead of it on the
+// pool's workers; either way the panel sees every picture in catalog order from this thread.
+// Returns false after a reported failure.
 [[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, int span, int base,
                                    PalmDatabase& database) {
   const std::size_t count = catalogCount(catalog);
-  PictureBuffers buffers;
-  WarningToPanel notifier(context);
+  PicturePool pool(context.settings(), catalog, count, pictureWorkers(context.settings().workers, count));
   for (std::size_t i = 0; i < count; ++i) {
     context.reportProgress(base + int((std::int64_t(i) * span) / std::int64_t(count)));
     if (context.isCancelled()) break;
     const CatalogEntry& entry = catalog.entries[i];
     context.setStatusText(pictureLabel(entry));
 
-    const std::string archive(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'));
-    const std::string path = imageArchivePath(context.settings().gameFolder, archive);
-    PictureResult result;
-    {
-      ArchiveFile file;  // open only while its stream is inflated
-      if (!file.open(path, entry.dataOffset)) {
-        context.showMessage(path + kCannotRead);
-        return false;
-      }
-      result = inflatePicture(file, entry, buffers);
-    }
-    if (result.status != PictureStatus::ok) {
-      context.showMessage(pictureFailureMessage(result, entry));
+    const PictureOutcome& outcome = pool.take(i);
+    if (outcome.step == PictureStep::cannotOpen) {
+      context.showMessage(outcome.path + kCannotRead);
       return false;
     }
-    const std::uint32_t length = encodePicture(entry, context.settings().modeCode, buffers, &notifier);
-    (void)database.appendRecord(buffers.recordBuffer().first(length));
+    if (outcome.step == PictureStep::failed) {
+      context.showMessage(pictureFailureMessage(outcome.failure, entry));
+      return false;
+    }
+    for (const auto& [text, title] : outcome.warnings) context.showWarning(text, title);
+    (void)database.appendRecord(outcome.record);
   }
   return true;
 }

@@ -1,0 +1,91 @@
+// Converts a catalog's pictures on worker threads ahead of the job's thread, which takes them
+// in catalog order. The workers never reach the panel: what a picture's conversion would show
+// (its failure, the compressor's warnings) travels with its outcome, and the taker shows it, so
+// the panel sees what a conversion on the job's thread alone would show.
+//
+// Each worker owns its picture buffers; finished records wait in a fixed ring of record buffers,
+// two per worker, so a worker is at most that far ahead of the taker.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/bytes.h"
+#include "image/picture_data.h"
+#include "job/settings.h"
+
+namespace vurovaz {
+
+struct ImageCatalog;
+
+enum class PictureStep : std::uint8_t {
+  converted,
+  cannotOpen,  // the archive file did not open; path names it
+  failed,      // the inflater failed; failure says how
+};
+
+// One picture's conversion as the taker sees it.
+struct PictureOutcome {
+  PictureStep step = PictureStep::converted;
+  std::string path;       // the picture's archive file
+  PictureResult failure;  // failed: status and zlib's text
+  ByteSpan record;        // converted: the image record, valid until the next take
+  std::vector<std::pair<std::string, std::string>> warnings;  // (text, title) the compressor showed
+};
+
+// Converts catalog entry `entry` into buffers and outcome: opens its archive, inflates, encodes.
+void convertPicture(const JobSettings& settings, const CatalogEntry& entry, PictureBuffers& buffers,
+                    PictureOutcome& outcome);
+
+// The number of workers for a setting (0: one per processor), at most one per picture.
+[[nodiscard]] unsigned pictureWorkers(unsigned setting, std::size_t pictures);
+
+class PicturePool {
+ public:
+  // Converts the first `count` entries of catalog on `workers` threads; with fewer than two, or
+  // when no thread can be started, take converts on the calling thread.
+  PicturePool(const JobSettings& settings, const ImageCatalog& catalog, std::size_t count, unsigned workers);
+  // Stops the workers (what they have not delivered is dropped) and joins them.
+  ~PicturePool();
+  PicturePool(const PicturePool&) = delete;
+  PicturePool& operator=(const PicturePool&) = delete;
+
+  // The outcome of picture index, taken in order 0, 1, 2, ...; waits until it is converted.
+  // The outcome and its record stay valid until the next take.
+  [[nodiscard]] const PictureOutcome& take(std::size_t index);
+  [[nodiscard]] std::size_t threads() const noexcept { return threads_.size(); }
+
+ private:
+  struct Slot {
+    PictureOutcome outcome;
+    std::vector<std::uint8_t> record;  // kRecordBufferBytes
+    std::size_t picture = 0;           // which picture the slot holds once ready
+    bool ready = false;
+  };
+
+  void work(PictureBuffers& buffers);
+
+  const JobSettings& settings_;
+  const ImageCatalog& catalog_;
+  const std::size_t count_;
+  std::vector<Slot> slots_;                               // picture i goes into slot i % size
+  std::vector<std::unique_ptr<PictureBuffers>> buffers_;  // one per worker, or the caller's own
+
+  std::mutex mutex_;
+  std::condition_variable delivered_;  // a slot became ready
+  std::condition_variable released_;   // the taker moved on, or the pool stops
+  std::size_t next_ = 0;               // the next picture a worker starts
+  std::size_t taken_ = 0;              // pictures before this one need no slot any more
+  bool stopping_ = false;
+
+  std::vector<std::thread> threads_;  // last: started once everything above exists
+};
+
+}  // namespace vurovaz
