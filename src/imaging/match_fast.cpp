@@ -125,15 +125,6 @@ template <std::size_t Unit>
   return std::min(static_cast<std::size_t>(std::countr_one(equal)), bytes) / Unit;
 }
 
-template <std::size_t Unit>
-[[nodiscard]] std::uint32_t unitValue(const std::uint8_t* unit) {
-  if constexpr (Unit == 1) {
-    return *unit;
-  } else {
-    return std::uint32_t{unit[0]} | std::uint32_t{unit[1]} << 8;
-  }
-}
-
 // Entries first to 15 in order. True when one agreed as far as any entry may, so best is final.
 template <std::size_t Unit>
 [[nodiscard]] bool tryFirstEntries(const Search& s, const OffsetList& offsets, std::size_t first,
@@ -146,9 +137,6 @@ template <std::size_t Unit>
     const std::int64_t offset = offsets[e];
     if (!allInside && (offset >= 0 || static_cast<std::size_t>(-offset) > at)) continue;
     const std::uint8_t* earlier = here - static_cast<std::size_t>(-offset);
-    // Only more agreeing units than best has can win, so the unit after them must agree.
-    const std::size_t next = static_cast<std::size_t>(best.length) * Unit;
-    if (unitValue<Unit>(earlier + next) != unitValue<Unit>(here + next)) continue;
     const std::size_t count = agreeingShort<Unit>(s, earlier, here, s.cap * Unit);
     if (count > static_cast<std::size_t>(best.length)) {
       best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(count)};
