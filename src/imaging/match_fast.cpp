@@ -1,11 +1,11 @@
 // Why it gives the reference's answers: the reference takes, among the entries that do not
 // reach before the picture, the lowest entry of those that agree longest, every entry capped
 // (Type2: 19 bytes within the buffer; Type3: entry 0 up to the picture's end, the others 18
-// units). Entries 0 to 15 are tried here in the same order with the same caps, so an entry that
-// reaches the cap is the answer. The windows then hold entries 16 to 255, each exactly once; a
-// window lane stays alive while its unit and the ones after it agree, so the lanes alive after
-// the last step that kept any are those that agree longest among them, and their lowest entry
-// wins unless an entry below 16 already agreed as far.
+// units). Entries 0 to 3 are tried here in the same order with the same caps, so an entry that
+// reaches the cap is the answer. The windows then hold entries 4 to 255, each in one lane; a
+// lane stays alive while its units agree, so the lanes alive after the last step that kept any
+// are those that agree longest among them, and their lowest entry wins unless an entry below 4
+// already agreed as far.
 #include "imaging/match_fast.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ using namespace record_format;
 constexpr std::size_t kWindows = 8;            // the position's row and rows 1, 2, 3, 4, 6, 8, 10 above
 constexpr std::size_t kLanes = 48;             // units per window
 constexpr std::size_t kVectors = kLanes / 16;  // 16-lane masks per window
-constexpr std::size_t kFirstEntries = 16;      // tried one by one, before the windows
+constexpr std::size_t kFirstEntries = 4;       // tried one by one, before the windows
 constexpr std::int64_t kInRowBias = 48;        // lane = column + 48 in the position's row
 constexpr std::int64_t kRowBias = 24;          // lane = column + 24 in the rows above
 // With rows this long the windows above end more than 19 units before the position, so no step
@@ -56,7 +56,7 @@ constexpr std::size_t unexchanged(std::size_t i, bool exchanged) {
   return i;
 }
 
-// Where entries 16 to 255 lie in the windows: entry i of the unexchanged list is column
+// Where entries 4 to 255 lie in the windows: entry i of the unexchanged list is column
 // dictionaryEntry's column in row step i / 32.
 constexpr LaneMap makeLaneMap(bool exchanged) {
   LaneMap map{};
@@ -125,14 +125,14 @@ template <std::size_t Unit>
   return std::min(static_cast<std::size_t>(std::countr_one(equal)), bytes) / Unit;
 }
 
-// Entries first to 15 in order. True when one agreed as far as any entry may, so best is final.
+// Entries first to 3 in order. True when one agreed as far as any entry may, so best is final.
 template <std::size_t Unit>
 [[nodiscard]] bool tryFirstEntries(const Search& s, const OffsetList& offsets, std::size_t first,
                                    Match& best) {
   const std::uint8_t* here = s.here();
   const std::size_t at = s.position * Unit;
-  // Past the first rows no entry below 16 reaches before the picture (the farthest is 4 rows up).
-  const bool allInside = at >= static_cast<std::size_t>(4 * s.rowUnits + 4) * Unit;
+  // Past the first rows none of them reaches before the picture (the farthest is 2 rows up).
+  const bool allInside = at >= static_cast<std::size_t>(2 * s.rowUnits + 4) * Unit;
   for (std::size_t e = first; e < kFirstEntries; ++e) {
     const std::int64_t offset = offsets[e];
     if (!allInside && (offset >= 0 || static_cast<std::size_t>(-offset) > at)) continue;
@@ -332,10 +332,9 @@ template <std::size_t Unit>
 
 // The first three steps at once, as a match needs three units. Keeps the windows with lanes that
 // agree three units; when there are none, returns the lowest entry of those that agree two units,
-// else one (only looked for when best has fewer: otherwise they cannot win).
-template <std::size_t Unit>
+// else one (Shorter: only looked for when best has fewer, as otherwise they cannot win).
+template <std::size_t Unit, bool Shorter>
 [[nodiscard]] Match firstSteps(const Search& s, Windows& windows, const Match& best) {
-  const bool shorter = best.length < 2;
   const __m128i values[3] = {broadcast<Unit>(s.here()), broadcast<Unit>(s.here() + Unit),
                              broadcast<Unit>(s.here() + 2 * Unit)};
   const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -346,7 +345,7 @@ template <std::size_t Unit>
     const __m128i a1 = _mm_and_si128(load(windows.start[w] + 16 * v), equalLanes<Unit>(units, v, values[0]));
     const __m128i a2 = _mm_and_si128(a1, equalLanes<Unit>(units + Unit, v, values[1]));
     const __m128i a3 = _mm_and_si128(a2, equalLanes<Unit>(units + 2 * Unit, v, values[2]));
-    if (shorter) {
+    if constexpr (Shorter) {
       const __m128i entries = load(s.lanes->entry[windows.index[w]].data() + 16 * v);
       lowest1 = _mm_min_epu8(lowest1, _mm_or_si128(entries, _mm_xor_si128(a1, ones)));
       lowest2 = _mm_min_epu8(lowest2, _mm_or_si128(entries, _mm_xor_si128(a2, ones)));
@@ -367,14 +366,14 @@ template <std::size_t Unit>
     ++kept;
   }
   windows.open = kept;
-  if (kept > 0 || !shorter) return best;
+  if (kept > 0 || !Shorter) return best;
   if (_mm_movemask_epi8(any2) != 0) return longer({smallestByte(lowest2), 2}, best);
   if (_mm_movemask_epi8(any1) != 0) return longer({smallestByte(lowest1), 1}, best);
   return best;
 }
 
-// Entries 16 to 255. They win only with more agreeing units than best, since every entry below
-// 16 that best may name comes first. Among many alive lanes, the lowest entry is compared on by
+// Entries 4 to 255. They win only with more agreeing units than best, since every entry below
+// 4 that best may name comes first. Among many alive lanes, the lowest entry is compared on by
 // itself first: when it reaches the cap it wins, else only lanes that agree one unit more than
 // it can, and the windows go on with those.
 template <std::size_t Unit>
@@ -388,7 +387,8 @@ template <std::size_t Unit>
     return longer(finishLanes<Unit>(s, windows, 0), best);
   }
 
-  const Match shorter = firstSteps<Unit>(s, windows, best);
+  const Match shorter =
+      best.length < 2 ? firstSteps<Unit, true>(s, windows, best) : firstSteps<Unit, false>(s, windows, best);
   if (windows.open == 0) return shorter;
   std::size_t steps = kFirstSteps;  // units that every alive lane agrees
   for (;;) {

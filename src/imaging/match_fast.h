@@ -3,10 +3,11 @@
 //
 // The 256 back offsets lie in eight windows of 48 units: the 48 units before the position and,
 // for each of the rows 1, 2, 3, 4, 6, 8 and 10 above, the units from 24 columns left to 23 columns
-// right of it. The search first tries entries 0 to 15 in order and stops as soon as one agrees as
-// far as any entry may; otherwise it compares all 48 units of every window with the unit at the
-// position at once (SSE2), then with the next unit and so on while some entry still agrees, and
-// takes the lowest entry of those that agreed longest.
+// right of it. The search first tries entries 0 to 3 (the previous units and the rows above,
+// which repeat in dithered pictures) in order, and stops as soon as one agrees as far as any
+// entry may. Otherwise it compares all 48 units of every window with the first three units at
+// the position at once (SSE2) and follows the lanes that still agree: few of them one by one,
+// many by comparing the lowest entry's lane on and keeping only the lanes that agree further.
 //
 // The windows assume the offset lists that the writers build (type2Dictionary, buildOffsetList)
 // and rows of at least 48 units; for anything else the reference search answers.
