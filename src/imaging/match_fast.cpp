@@ -41,9 +41,10 @@ constexpr std::size_t kLocalUnits = kLanes + 19;           // a window and the u
 constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 32;  // and what agreeingShort reads past them
 
 struct LaneMap {
-  std::array<std::array<std::uint8_t, kLanes>, kWindows> entry{};  // entry of each lane, 0xFF if none
-  std::array<std::array<std::uint8_t, kLanes>, kWindows> used{};   // 0xFF where a lane holds an entry
-  std::array<std::uint16_t, kEntries> place{};                     // window x kLanes + lane of each entry
+  std::array<std::array<std::uint8_t, kLanes>, kWindows> entry{};    // entry of each lane, 0xFF if none
+  std::array<std::array<std::uint8_t, kLanes>, kWindows> used{};     // 0xFF where a lane holds an entry
+  std::array<std::array<std::uint8_t, kLanes>, kWindows> inverse{};  // 255 - entry, 0 if none
+  std::array<std::uint16_t, kEntries> place{};                       // window x kLanes + lane of each entry
 };
 
 // The entry of the unexchanged list whose offset entry i holds.
@@ -68,6 +69,7 @@ constexpr LaneMap makeLaneMap(bool exchanged) {
     const auto lane = static_cast<std::size_t>(column + (window == 0 ? kInRowBias : kRowBias));
     map.entry[window][lane] = static_cast<std::uint8_t>(i);
     map.used[window][lane] = 0xFF;
+    map.inverse[window][lane] = static_cast<std::uint8_t>(255 - i);
     map.place[i] = static_cast<std::uint16_t>(window * kLanes + lane);
   }
   return map;
@@ -277,6 +279,14 @@ template <std::size_t Unit>
   return static_cast<std::uint8_t>(_mm_cvtsi128_si32(v));
 }
 
+[[nodiscard]] std::uint8_t largestByte(__m128i v) {
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+  return static_cast<std::uint8_t>(_mm_cvtsi128_si32(v));
+}
+
 // The lowest entry of the alive lanes.
 [[nodiscard]] std::int32_t lowestEntry(const Search& s, const Windows& windows) {
   __m128i lowest = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -330,15 +340,33 @@ template <std::size_t Unit>
   return found.length > best.length ? found : best;
 }
 
+// The lowest entry of the lanes that agree on the first unit, or -1 (a pass of its own: needed
+// only when no lane agrees two units and best has none).
+template <std::size_t Unit>
+[[nodiscard]] std::int32_t lowestAgreeingOnce(const Search& s, const Windows& windows) {
+  const __m128i first = broadcast<Unit>(s.here());
+  __m128i highest = _mm_setzero_si128(), any = highest;
+  for (std::size_t w = 0; w < windows.open; ++w) {
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m128i a1 =
+          _mm_and_si128(load(windows.start[w] + 16 * v), equalLanes<Unit>(windows.units[w], v, first));
+      highest =
+          _mm_max_epu8(highest, _mm_and_si128(a1, load(s.lanes->inverse[windows.index[w]].data() + 16 * v)));
+      any = _mm_or_si128(any, a1);
+    }
+  }
+  return _mm_movemask_epi8(any) != 0 ? 255 - largestByte(highest) : -1;
+}
+
 // The first three steps at once, as a match needs three units. Keeps the windows with lanes that
 // agree three units; when there are none, returns the lowest entry of those that agree two units,
-// else one (Shorter: only looked for when best has fewer, as otherwise they cannot win).
+// else one (Shorter: only looked for when best has fewer, as otherwise they cannot win). The
+// lowest entry is 255 less the highest of 255 - entry over the lanes.
 template <std::size_t Unit, bool Shorter>
 [[nodiscard]] Match firstSteps(const Search& s, Windows& windows, const Match& best) {
   const __m128i values[3] = {broadcast<Unit>(s.here()), broadcast<Unit>(s.here() + Unit),
                              broadcast<Unit>(s.here() + 2 * Unit)};
-  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
-  __m128i lowest1 = ones, lowest2 = ones, any1 = _mm_setzero_si128(), any2 = any1;
+  __m128i highest2 = _mm_setzero_si128(), any2 = highest2;
   // One 16-lane mask of window w: the lanes that agree three units, as bits.
   const auto vector = [&](std::size_t w, std::size_t v, std::size_t kept) {
     const std::uint8_t* units = windows.units[w];
@@ -346,18 +374,17 @@ template <std::size_t Unit, bool Shorter>
     const __m128i a2 = _mm_and_si128(a1, equalLanes<Unit>(units + Unit, v, values[1]));
     const __m128i a3 = _mm_and_si128(a2, equalLanes<Unit>(units + 2 * Unit, v, values[2]));
     if constexpr (Shorter) {
-      const __m128i entries = load(s.lanes->entry[windows.index[w]].data() + 16 * v);
-      lowest1 = _mm_min_epu8(lowest1, _mm_or_si128(entries, _mm_xor_si128(a1, ones)));
-      lowest2 = _mm_min_epu8(lowest2, _mm_or_si128(entries, _mm_xor_si128(a2, ones)));
-      any1 = _mm_or_si128(any1, a1);
+      highest2 =
+          _mm_max_epu8(highest2, _mm_and_si128(a2, load(s.lanes->inverse[windows.index[w]].data() + 16 * v)));
       any2 = _mm_or_si128(any2, a2);
     }
     windows.alive[kept][v] = a3;  // kept <= w: overwrites only what has been read
     return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(a3))) << (16 * v);
   };
   static_assert(kVectors == 3);
+  const std::size_t open = windows.open;
   std::size_t kept = 0;
-  for (std::size_t w = 0; w < windows.open; ++w) {
+  for (std::size_t w = 0; w < open; ++w) {
     const std::uint64_t lanes = vector(w, 0, kept) | vector(w, 1, kept) | vector(w, 2, kept);
     if (lanes == 0) continue;
     windows.units[kept] = windows.units[w];
@@ -365,11 +392,20 @@ template <std::size_t Unit, bool Shorter>
     windows.lanes[kept] = lanes;
     ++kept;
   }
-  windows.open = kept;
-  if (kept > 0 || !Shorter) return best;
-  if (_mm_movemask_epi8(any2) != 0) return longer({smallestByte(lowest2), 2}, best);
-  if (_mm_movemask_epi8(any1) != 0) return longer({smallestByte(lowest1), 1}, best);
-  return best;
+  if (kept > 0 || !Shorter) {
+    windows.open = kept;
+    return best;
+  }
+  // No lane agrees three units; the windows are still as they started.
+  Match found = best;
+  if (_mm_movemask_epi8(any2) != 0) {
+    found = longer({255 - largestByte(highest2), 2}, best);
+  } else if (best.length == 0) {
+    const std::int32_t entry = lowestAgreeingOnce<Unit>(s, windows);
+    if (entry >= 0) found = {entry, 1};
+  }
+  windows.open = 0;
+  return found;
 }
 
 // Entries 4 to 255. They win only with more agreeing units than best, since every entry below
