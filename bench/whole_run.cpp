@@ -275,9 +275,9 @@ int runParent(const Options& options) {
               processors());
   std::printf("Inflate-only floor (zlib, one thread, archives in memory): %.3f s\n\n", floor->seconds);
   std::printf(
-      "| mode | jobs | images s | pictures/s | x floor | scenario s | whole run s | peak RSS MiB |"
-      " qlrimg MiB | RSS budget MiB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+      "| mode | jobs | images s | pictures/s | images / floor | scenario s | whole run s | whole / floor |"
+      " peak RSS MiB | qlrimg MiB | RSS budget MiB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   int failures = 0;
   for (const ModeCode mode : options.modes) {
     for (const unsigned jobs : options.jobs) {
@@ -293,14 +293,15 @@ int runParent(const Options& options) {
       const unsigned workers = jobs == 0 ? processors() : jobs;
       const std::string jobsText = jobs == 0 ? "all (" + std::to_string(workers) + ")" : std::to_string(jobs);
       if (!best) {
-        std::printf("| %s | %s | failed | | | | | | | |\n", modeName(mode), jobsText.c_str());
+        std::printf("| %s | %s | failed | | | | | | | | |\n", modeName(mode), jobsText.c_str());
         ++failures;
         continue;
       }
       const double database = mib(double(best->imageDatabaseBytes));
-      std::printf("| %s | %s | %.3f | %.0f | %.2f | %.3f | %.3f | %.1f | %.1f | %.1f |\n", modeName(mode),
-                  jobsText.c_str(), best->imageSeconds, double(best->pictures) / best->imageSeconds,
-                  best->imageSeconds / floor->seconds, best->scenarioSeconds, best->wholeSeconds,
+      std::printf("| %s | %s | %.3f | %.0f | %.2f | %.3f | %.3f | %.2f | %.1f | %.1f | %.1f |\n",
+                  modeName(mode), jobsText.c_str(), best->imageSeconds,
+                  double(best->pictures) / best->imageSeconds, best->imageSeconds / floor->seconds,
+                  best->scenarioSeconds, best->wholeSeconds, best->wholeSeconds / floor->seconds,
                   double(best->peakKib) / 1024.0, database, database + 32.0 + 8.0 * (workers - 1));
       std::fflush(stdout);
     }
