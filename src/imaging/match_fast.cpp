@@ -38,7 +38,7 @@ constexpr std::int64_t kRowBias = 24;          // lane = column + 24 in the rows
 constexpr std::int64_t kMinRowUnits = 48;
 constexpr std::size_t kType2Limit = 19;                    // bytes compared per entry
 constexpr std::size_t kLocalUnits = kLanes + 19;           // a window and the units its steps read
-constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 32;  // and what agreeingShort reads past them
+constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 48;  // and what agreeingShort reads past them
 
 struct LaneMap {
   std::array<std::array<std::uint8_t, kLanes>, kWindows> entry{};    // entry of each lane, 0xFF if none
@@ -114,16 +114,20 @@ template <std::size_t Unit>
   return i / Unit;
 }
 
-// The same for at most 32 bytes, reading 32 bytes from both when the buffer holds them.
+// The same for the caps (19 one-byte or 18 two-byte units), reading 32 or 48 bytes from both
+// when the buffer holds them.
 template <std::size_t Unit>
 [[nodiscard]] std::size_t agreeingShort(const Search& s, const std::uint8_t* earlier,
                                         const std::uint8_t* here, std::size_t bytes) {
-  if (bytes > 32 || here + 32 > s.source.data() + s.source.size())
+  constexpr std::size_t kRead = Unit == 1 ? 32 : 48;
+  if (bytes > kRead || here + kRead > s.source.data() + s.source.size())
     return agreeing<Unit>(earlier, here, bytes);
-  const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(earlier), load(here))));
-  const auto high =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(earlier + 16), load(here + 16))));
-  const auto equal = static_cast<std::uint32_t>(low | high << 16);
+  std::uint64_t equal = 0;
+  for (std::size_t v = 0; v < kRead / 16; ++v) {
+    const auto bits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(earlier + 16 * v), load(here + 16 * v))));
+    equal |= std::uint64_t{bits} << (16 * v);
+  }
   return std::min(static_cast<std::size_t>(std::countr_one(equal)), bytes) / Unit;
 }
 
