@@ -265,6 +265,7 @@ template <std::size_t Unit>
     if (lanes == 0) continue;
     windows.units[kept] = windows.units[w];
     windows.index[kept] = windows.index[w];
+    windows.start[kept] = windows.start[w];
     windows.alive[kept][0] = a0;
     windows.alive[kept][1] = a1;
     windows.alive[kept][2] = a2;
@@ -393,6 +394,7 @@ template <std::size_t Unit, bool Shorter>
     if (lanes == 0) continue;
     windows.units[kept] = windows.units[w];
     windows.index[kept] = windows.index[w];
+    windows.start[kept] = windows.start[w];
     windows.lanes[kept] = lanes;
     ++kept;
   }
