@@ -54,22 +54,7 @@ std::vector<std::uint8_t> scaledBy04(std::span<const std::uint8_t> stage, std::u
 
 }  // namespace
 
-const char* benchModeName(ModeCode mode) {
-  switch (mode) {
-    case 0x00:
-      return "160x160-4bpp";
-    case 0x10:
-      return "160x160-8bpp";
-    case 0x20:
-      return "160x160-16bpp";
-    case 0x80:
-      return "320x320-4bpp";
-    case 0x90:
-      return "320x320-8bpp";
-    default:
-      return "?";
-  }
-}
+const char* benchModeName(ModeCode mode) { return modeName(mode).data(); }
 
 BenchPictures makeBenchPictures() {
   const gamewriter::SampleGame game = gamewriter::sampleGame();

@@ -60,23 +60,6 @@ struct Options {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-[[nodiscard]] const char* modeName(ModeCode mode) {
-  switch (mode) {
-    case 0x00:
-      return "160x160-4bpp";
-    case 0x10:
-      return "160x160-8bpp";
-    case 0x20:
-      return "160x160-16bpp";
-    case 0x80:
-      return "320x320-4bpp";
-    case 0x90:
-      return "320x320-8bpp";
-    default:
-      return "?";
-  }
-}
-
 [[nodiscard]] unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // Shows nothing; failures go to stderr and are counted, so a broken run does not pass as fast.
@@ -293,13 +276,13 @@ int runParent(const Options& options) {
       const unsigned workers = jobs == 0 ? processors() : jobs;
       const std::string jobsText = jobs == 0 ? "all (" + std::to_string(workers) + ")" : std::to_string(jobs);
       if (!best) {
-        std::printf("| %s | %s | failed | | | | | | | | |\n", modeName(mode), jobsText.c_str());
+        std::printf("| %s | %s | failed | | | | | | | | |\n", modeName(mode).data(), jobsText.c_str());
         ++failures;
         continue;
       }
       const double database = mib(double(best->imageDatabaseBytes));
       std::printf("| %s | %s | %.3f | %.0f | %.2f | %.3f | %.3f | %.2f | %.1f | %.1f | %.1f |\n",
-                  modeName(mode), jobsText.c_str(), best->imageSeconds,
+                  modeName(mode).data(), jobsText.c_str(), best->imageSeconds,
                   double(best->pictures) / best->imageSeconds, best->imageSeconds / floor->seconds,
                   best->scenarioSeconds, best->wholeSeconds, best->wholeSeconds / floor->seconds,
                   double(best->peakKib) / 1024.0, database, database + 32.0 + 8.0 * (workers - 1));

@@ -23,26 +23,16 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onInterrupt(int) { interruptCount.store(interruptCount.load() + 1); }
 
-struct ModeName {
-  const char* name;
-  ModeCode code;
-};
-// The panel's rows, refused ones included: the job itself refuses those with its message.
-constexpr ModeName kModes[] = {
-    {"160x160-4bpp", 0x00}, {"160x160-8bpp", 0x10},  {"160x160-16bpp", 0x20}, {"320x320-4bpp", 0x80},
-    {"320x320-8bpp", 0x90}, {"320x320-16bpp", 0xA0}, {"240x320-4bpp", 0xC0},
-};
-
 // A row name, or a row's hex code with or without 0x ("0x10", "10").
 [[nodiscard]] std::optional<ModeCode> parseMode(const std::string& text) {
-  for (const auto& mode : kModes)
+  for (const auto& mode : kModeNames)
     if (text == mode.name) return mode.code;
   const std::string digits = text.starts_with("0x") || text.starts_with("0X") ? text.substr(2) : text;
   if (digits.empty() || digits.size() > 2 ||
       digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     return std::nullopt;
   const auto code = static_cast<ModeCode>(std::stoul(digits, nullptr, 16));
-  for (const auto& mode : kModes)
+  for (const auto& mode : kModeNames)
     if (code == mode.code) return code;
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vurovaz {
 
@@ -17,6 +18,24 @@ inline constexpr ModeCode kModeColour16 = 0x20;
 inline constexpr ModeCode kModeRefused320x16 = 0xA0;  // listed but refused at start
 inline constexpr ModeCode kModeRefused240x4 = 0xC0;   // listed but refused at start
 inline constexpr ModeCode kDefaultModeCode = 0x10;
+
+// Short names of the panel's screen modes, in its row order, refused ones included: the
+// command line takes them, reports print them.
+struct ModeName {
+  std::string_view name;
+  ModeCode code;
+};
+inline constexpr ModeName kModeNames[] = {
+    {"160x160-4bpp", 0x00}, {"160x160-8bpp", 0x10},  {"160x160-16bpp", 0x20}, {"320x320-4bpp", 0x80},
+    {"320x320-8bpp", 0x90}, {"320x320-16bpp", 0xA0}, {"240x320-4bpp", 0xC0},
+};
+
+// The mode's short name, or "?" for a code the panel does not list.
+[[nodiscard]] constexpr std::string_view modeName(ModeCode code) noexcept {
+  for (const auto& mode : kModeNames)
+    if (mode.code == code) return mode.name;
+  return "?";
+}
 
 // Which databases a run produces.
 using FileSet = std::uint32_t;
