@@ -1,14 +1,12 @@
 #include <CLI/CLI.hpp>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "base/paths.h"
 #include "commands.h"
+#include "game_catalog.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
 #include "terminal_panel.h"
 #include "textconv/textconv.h"
 
@@ -44,14 +42,8 @@ void addCatalogCommand(CLI::App& app, int& exitCode) {
       ->envname("VUROVAZ_GAME_DIR")
       ->required();
   command->callback([game, &exitCode] {
-    JobSettings settings;
-    settings.gameFolder = *game;
-    addTrailingSeparator(settings.gameFolder);
     MessageOnlyPanel panel;
-    const std::atomic<int> cancel{0};
-    JobContext context(settings, panel, cancel);
-    ImageCatalog catalog;
-    (void)buildCatalog(context, catalog);
+    ImageCatalog catalog = buildGameCatalog(*game, panel);
     printCatalog(catalog);
     (void)freeCatalog(catalog);
     exitCode = panel.messages() > 0 ? kExitFailure : kExitOk;

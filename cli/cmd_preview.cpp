@@ -1,6 +1,5 @@
 #include <CLI/CLI.hpp>
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/paths.h"
 #include "commands.h"
+#include "game_catalog.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
 #include "preview/preview.h"
 #include "terminal_panel.h"
 #include "textconv/textconv.h"
@@ -30,14 +28,8 @@ struct PreviewArguments {
 // The hasAlpha of every picture of the game folder's catalog, in record order; empty when an
 // archive could not be read.
 [[nodiscard]] std::vector<std::uint8_t> catalogTransparency(const std::string& gameFolder) {
-  JobSettings settings;
-  settings.gameFolder = gameFolder;
-  addTrailingSeparator(settings.gameFolder);
   MessageOnlyPanel panel;
-  const std::atomic<int> cancel{0};
-  JobContext context(settings, panel, cancel);
-  ImageCatalog catalog;
-  (void)buildCatalog(context, catalog);
+  ImageCatalog catalog = buildGameCatalog(gameFolder, panel);
   std::vector<std::uint8_t> transparency;
   for (std::size_t i = 0; i < catalogCount(catalog); ++i) transparency.push_back(catalog.entries[i].hasAlpha);
   (void)freeCatalog(catalog);
