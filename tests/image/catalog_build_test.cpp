@@ -22,13 +22,7 @@ using gamewriter::ImageArchivePicture;
 using test::sj;
 
 ImageArchivePicture picture(std::string first, std::string second) {
-  ImageArchivePicture p;
-  p.firstName = std::move(first);
-  p.secondName = std::move(second);
-  p.right = 1;
-  p.bottom = 1;
-  p.pixels = gamewriter::testPattern(1, 1);
-  return p;
+  return gamewriter::namedPicture(std::move(first), std::move(second));
 }
 
 std::vector<ImageArchivePicture> numbered(const std::string& prefix, int count) {

@@ -17,13 +17,7 @@ using gamewriter::ImageArchivePicture;
 using test::sj;
 
 ImageArchivePicture picture(std::string first, std::string second) {
-  ImageArchivePicture p;
-  p.firstName = std::move(first);
-  p.secondName = std::move(second);
-  p.right = 2;
-  p.bottom = 1;
-  p.pixels = gamewriter::testPattern(2, 1);
-  return p;
+  return gamewriter::namedPicture(std::move(first), std::move(second), 2, 1);
 }
 
 struct Catalogued {

@@ -99,6 +99,16 @@ bool writeImageArchiveFile(const std::filesystem::path& gameFolder, std::string_
   return static_cast<bool>(file);
 }
 
+ImageArchivePicture namedPicture(std::string firstName, std::string secondName, int width, int height) {
+  ImageArchivePicture picture;
+  picture.firstName = std::move(firstName);
+  picture.secondName = std::move(secondName);
+  picture.right = width;
+  picture.bottom = height;
+  picture.pixels = testPattern(width, height);
+  return picture;
+}
+
 std::vector<std::uint8_t> testPattern(int width, int height, std::uint8_t seed) {
   std::vector<std::uint8_t> pixels;
   if (width <= 0 || height <= 0) return pixels;

@@ -94,4 +94,9 @@ struct ImageArchive {
 // flips, channel swaps and row order show. seed shifts all values, to tell pictures apart.
 [[nodiscard]] std::vector<std::uint8_t> testPattern(int width, int height, std::uint8_t seed = 0);
 
+// A picture of width x height test-pattern pixels at the stage's corner, with the given names
+// (raw CP932 bytes): the usual fixture of the catalog tests.
+[[nodiscard]] ImageArchivePicture namedPicture(std::string firstName, std::string secondName, int width = 1,
+                                               int height = 1);
+
 }  // namespace vurovaz::gamewriter
