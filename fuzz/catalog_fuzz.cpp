@@ -16,22 +16,11 @@ namespace {
 
 using namespace vurovaz;
 
-struct Archive {
-  std::string_view name;
-  ArchiveKind kind;
-};
-constexpr std::array<Archive, 4> kArchives = {{
-    {"Back_c", ArchiveKind::plain},
-    {"Event_c", ArchiveKind::plain},
-    {"Chr_c", ArchiveKind::character},
-    {"sys_c", ArchiveKind::system},
-}};
-
 auto entryKey(const CatalogEntry& e) {
   return std::tuple(e.name, e.dataOffset, e.left, e.top, e.right, e.bottom, e.hasAlpha);
 }
 
-void checkEntry(const CatalogEntry& e, const Archive& archive) {
+void checkEntry(const CatalogEntry& e, const ArchiveSource& archive) {
   fuzz::check(std::string_view(e.archive) == archive.name, "entry names its archive");
   fuzz::check(e.name[0] != 0, "an entry's name cannot be taken for the terminator");
   fuzz::check(e.name[kPictureNameBytes - 1] == 0, "the last part's zero byte lies within the name");
@@ -52,7 +41,7 @@ void checkEntry(const CatalogEntry& e, const Archive& archive) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::FuzzInput input(data, size, 2);
-  const Archive& archive = kArchives[input.option(0) % kArchives.size()];
+  const ArchiveSource& archive = kCatalogArchives[input.option(0) % kCatalogArchives.size()];
   const std::size_t slots = input.option(1) == 0 ? kMaxCatalogPictures : input.option(1);
 
   ImageCatalog catalog;

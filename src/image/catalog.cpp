@@ -16,19 +16,6 @@
 namespace vurovaz {
 namespace {
 
-struct ArchiveSource {
-  std::string_view name;
-  ArchiveKind kind;
-};
-
-// Record order of the image database.
-constexpr std::array<ArchiveSource, 4> kArchives = {{
-    {"Back_c", ArchiveKind::plain},
-    {"Event_c", ArchiveKind::plain},
-    {"Chr_c", ArchiveKind::character},
-    {"sys_c", ArchiveKind::system},
-}};
-
 constexpr std::string_view kStatusText = "pre-process...";
 // "%s.pcd が読み込めませんでした"
 constexpr std::string_view kCannotReadSuffix =
@@ -100,7 +87,7 @@ int buildCatalog(JobContext& context, ImageCatalog& catalog) {
   context.setStatusText(kStatusText);
   std::size_t next = 0;
   std::size_t leftOut = 0;
-  for (const ArchiveSource& source : kArchives) {
+  for (const ArchiveSource& source : kCatalogArchives) {
     const ArchiveIndexResult result = readArchiveIndex(context, catalog, next, source.name, source.kind);
     next += result.added;
     leftOut += result.leftOut;

@@ -25,6 +25,20 @@ enum class ArchiveKind : std::uint8_t {
   system = 2,     // sys_c: only records that pass the system filter
 };
 
+// An archive of the game and how its records are treated.
+struct ArchiveSource {
+  std::string_view name;  // base name: Image/<name>.pcd
+  ArchiveKind kind;
+};
+
+// The four archives in the record order of the image database.
+inline constexpr std::array<ArchiveSource, 4> kCatalogArchives = {{
+    {"Back_c", ArchiveKind::plain},
+    {"Event_c", ArchiveKind::plain},
+    {"Chr_c", ArchiveKind::character},
+    {"sys_c", ArchiveKind::system},
+}};
+
 struct CatalogEntry {
   char archive[11] = {};  // "Back_c", "Event_c", "Chr_c" or "sys_c", zero-terminated
   std::uint8_t hasAlpha = 0;
