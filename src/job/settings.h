@@ -51,7 +51,8 @@ struct JobSettings {
   std::string outputFolder{};  // joined to a database name with one separator
   ModeCode modeCode = kDefaultModeCode;
   FileSet fileSet = kFileSetAll;
-  unsigned workers = 0;  // picture conversion workers; 0 = one per processor
+  unsigned workers = 0;          // picture conversion workers; 0 = one per processor
+  bool zlibInflateOnly = false;  // zlib alone, without the fast inflater first (the two compared)
 };
 
 }  // namespace vurovaz
