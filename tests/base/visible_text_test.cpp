@@ -11,48 +11,47 @@ namespace {
 using namespace std::string_view_literals;
 
 struct Case {
+  TextEncoding encoding;
   std::string_view input;
   std::string_view shown;
   const char* what;
 };
 
-TEST(VisibleText, Cp932) {
+TEST(VisibleText, Table) {
   const Case cases[] = {
-      {"Back_c 01"sv, "Back_c 01"sv, "plain ASCII is kept"},
-      {"\x82\xa0\x83\x41\x95\x5c"sv, "\x82\xa0\x83\x41\x95\x5c"sv,
+      {TextEncoding::cp932, "Back_c 01"sv, "Back_c 01"sv, "plain ASCII is kept"},
+      {TextEncoding::cp932, "\x82\xa0\x83\x41\x95\x5c"sv, "\x82\xa0\x83\x41\x95\x5c"sv,
        "double-byte characters, trail 0x5C included"},
-      {"\xb1\xdf"sv, "\xb1\xdf"sv, "half-width katakana"},
-      {"C:\\Game\\"sv, "C:\\Game\\"sv, "a backslash stays a separator"},
-      {"\x1b[2Jevil"sv, "\\x1b[2Jevil"sv, "ESC"},
-      {"a\r\nb\tc"sv, "a\\x0d\\x0ab\\x09c"sv, "CR, LF and TAB: the row stays one line"},
-      {"x\x00y\x7f"sv, "x\\x00y\\x7f"sv, "NUL and DEL"},
-      {"\x80\xa0\xfd\xfe\xff"sv, "\\x80\\xa0\\xfd\\xfe\\xff"sv, "bytes that are no CP932 character"},
-      {"\x81\x1b[2J"sv, "\\x81\\x1b[2J"sv, "a lead byte does not swallow the ESC after it"},
-      {"\x81\x7f"sv, "\\x81\\x7f"sv, "DEL is no trail byte"},
-      {"ab\x82"sv, "ab\\x82"sv, "a lead byte at the end"},
-      {""sv, ""sv, "empty"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(visibleText(c.input, TextEncoding::cp932), c.shown) << c.what;
-}
+      {TextEncoding::cp932, "\xb1\xdf"sv, "\xb1\xdf"sv, "half-width katakana"},
+      {TextEncoding::cp932, "C:\\Game\\"sv, "C:\\Game\\"sv, "a backslash stays a separator"},
+      {TextEncoding::cp932, "\x1b[2Jevil"sv, "\\x1b[2Jevil"sv, "ESC"},
+      {TextEncoding::cp932, "a\r\nb\tc"sv, "a\\x0d\\x0ab\\x09c"sv, "CR, LF and TAB: the row stays one line"},
+      {TextEncoding::cp932, "x\x00y\x7f"sv, "x\\x00y\\x7f"sv, "NUL and DEL"},
+      {TextEncoding::cp932, "\x80\xa0\xfd\xfe\xff"sv, "\\x80\\xa0\\xfd\\xfe\\xff"sv,
+       "bytes that are no CP932 character"},
+      {TextEncoding::cp932, "\x81\x1b[2J"sv, "\\x81\\x1b[2J"sv,
+       "a lead byte does not swallow the ESC after it"},
+      {TextEncoding::cp932, "\x81\x7f"sv, "\\x81\\x7f"sv, "DEL is no trail byte"},
+      {TextEncoding::cp932, "ab\x82"sv, "ab\\x82"sv, "a lead byte at the end"},
+      {TextEncoding::cp932, ""sv, ""sv, "empty"},
 
-TEST(VisibleText, Utf8) {
-  const Case cases[] = {
-      {"Back_c 01"sv, "Back_c 01"sv, "plain ASCII is kept"},
-      {"\xe3\x81\x82\xef\xbd\xb1\xc2\xa0\xf0\x9f\x98\x80"sv,
+      {TextEncoding::utf8, "Back_c 01"sv, "Back_c 01"sv, "plain ASCII is kept"},
+      {TextEncoding::utf8, "\xe3\x81\x82\xef\xbd\xb1\xc2\xa0\xf0\x9f\x98\x80"sv,
        "\xe3\x81\x82\xef\xbd\xb1\xc2\xa0\xf0\x9f\x98\x80"sv, "characters of two, three and four bytes"},
-      {"\xef\xbf\xbd"sv, "\xef\xbf\xbd"sv, "the replacement character"},
-      {"\x1b]0;title\x07"sv, "\\x1b]0;title\\x07"sv, "ESC and BEL"},
-      {"a\r\nb\tc\x7f"sv, "a\\x0d\\x0ab\\x09c\\x7f"sv, "CR, LF, TAB and DEL"},
-      {"\xc2\x9b\x32J"sv, "\\xc2\\x9b2J"sv, "C1 control (CSI) as its bytes"},
-      {"\xc2\x85"sv, "\\xc2\\x85"sv, "C1 next line"},
-      {"\xc0\xaf\xe0\x80\xaf"sv, "\\xc0\\xaf\\xe0\\x80\\xaf"sv, "overlong forms"},
-      {"\xed\xa0\x80"sv, "\\xed\\xa0\\x80"sv, "a surrogate"},
-      {"\xf4\x90\x80\x80"sv, "\\xf4\\x90\\x80\\x80"sv, "past U+10FFFF"},
-      {"\xe3\x81\x1b"sv, "\\xe3\\x81\\x1b"sv, "a cut character does not swallow the ESC after it"},
-      {"\xe3\x81"sv, "\\xe3\\x81"sv, "a character cut at the end"},
-      {"\x82\xa0"sv, "\\x82\\xa0"sv, "CP932 bytes are not UTF-8"},
+      {TextEncoding::utf8, "\xef\xbf\xbd"sv, "\xef\xbf\xbd"sv, "the replacement character"},
+      {TextEncoding::utf8, "\x1b]0;title\x07"sv, "\\x1b]0;title\\x07"sv, "ESC and BEL"},
+      {TextEncoding::utf8, "a\r\nb\tc\x7f"sv, "a\\x0d\\x0ab\\x09c\\x7f"sv, "CR, LF, TAB and DEL"},
+      {TextEncoding::utf8, "\xc2\x9b\x32J"sv, "\\xc2\\x9b2J"sv, "C1 control (CSI) as its bytes"},
+      {TextEncoding::utf8, "\xc2\x85"sv, "\\xc2\\x85"sv, "C1 next line"},
+      {TextEncoding::utf8, "\xc0\xaf\xe0\x80\xaf"sv, "\\xc0\\xaf\\xe0\\x80\\xaf"sv, "overlong forms"},
+      {TextEncoding::utf8, "\xed\xa0\x80"sv, "\\xed\\xa0\\x80"sv, "a surrogate"},
+      {TextEncoding::utf8, "\xf4\x90\x80\x80"sv, "\\xf4\\x90\\x80\\x80"sv, "past U+10FFFF"},
+      {TextEncoding::utf8, "\xe3\x81\x1b"sv, "\\xe3\\x81\\x1b"sv,
+       "a cut character does not swallow the ESC after it"},
+      {TextEncoding::utf8, "\xe3\x81"sv, "\\xe3\\x81"sv, "a character cut at the end"},
+      {TextEncoding::utf8, "\x82\xa0"sv, "\\x82\\xa0"sv, "CP932 bytes are not UTF-8"},
   };
-  for (const auto& c : cases) EXPECT_EQ(visibleText(c.input, TextEncoding::utf8), c.shown) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(visibleText(c.input, c.encoding), c.shown) << c.what;
 }
 
 // Whatever the bytes, the shown text holds no C0 byte or DEL and, shown again, stays as it is
