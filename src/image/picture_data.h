@@ -10,7 +10,7 @@
 
 #include "base/bytes.h"
 #include "image/canvas.h"
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 

@@ -19,7 +19,7 @@
 
 #include "base/bytes.h"
 #include "image/picture_data.h"
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/paths.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 
 namespace vurovaz {
 namespace {
