@@ -1,16 +1,14 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "base/paths.h"
 #include "command_line.h"
 #include "commands.h"
+#include "interrupts.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
 #include "job_runner.h"
@@ -18,12 +16,6 @@
 
 namespace vurovaz::cli {
 namespace {
-
-// Ctrl+C presses, counted by the signal handler, which does nothing but this store.
-std::atomic<int> interruptCount{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void onInterrupt(int) { interruptCount.store(interruptCount.load() + 1); }
 
 // The modes as the error of a bad --mode lists them, one a line with its code.
 [[nodiscard]] std::string modeList() {
@@ -95,7 +87,7 @@ struct ConvertOptions {
 [[nodiscard]] int runConversion(const JobSettings& settings) {
   TerminalPanel panel(settings, stderr, stderr, isTerminal(stderr));
   ConversionJob job(panel, productionSteps());
-  const int pressesBefore = interruptCount.load();
+  InterruptForwarding interrupts(job);
   switch (job.startOrCancel()) {
     case StartResult::started:
       break;
@@ -105,10 +97,8 @@ struct ConvertOptions {
     case StartResult::cancelRequested:
       return kExitFailure;  // cannot happen: no job ran before
   }
-  const auto previous = std::signal(SIGINT, onInterrupt);
-  const int status = finishJob(job, interruptCount, pressesBefore, [] { std::_Exit(kExitCancelled); });
-  std::signal(SIGINT, previous);
-  return status;
+  interrupts.started();
+  return finishJob(job, interrupts.presses(), interrupts.pressesBefore(), [] { std::_Exit(kExitCancelled); });
 }
 
 }  // namespace
