@@ -143,11 +143,7 @@ void addLastScript(Game& game, const ScriptSource& source) { game.scripts.push_b
 
 // A tiny picture for games with many of them.
 ImageArchivePicture dot(int i) {
-  ImageArchivePicture p;
-  p.firstName = "ev" + std::to_string(i);
-  p.secondName = "a";
-  p.right = 1;
-  p.bottom = 1;
+  ImageArchivePicture p = namedPicture("ev" + std::to_string(i), "a");
   p.pixels = {1, 2, 3, 255};
   return p;
 }
@@ -371,9 +367,9 @@ std::vector<Case> cases() {
                  "all",
                  [](const std::vector<ByteSpan>& scripts) {
                    // The text keeps its first 1023 bytes: 511 あ, coded B1, and the lead byte of the next.
-                   std::vector<std::uint8_t> expected = {0x0A};
-                   expected.insert(expected.end(), 511, 0xB1);
-                   expected.insert(expected.end(), {0x82, 0x00, 0x01, 0x00});
+                   std::vector<std::uint8_t> expected(1 + 511, 0xB1);
+                   expected.front() = 0x0A;
+                   for (const std::uint8_t byte : {0x82, 0x00, 0x01, 0x00}) expected.push_back(byte);
                    EXPECT_EQ(std::vector<std::uint8_t>(scripts.back().begin(), scripts.back().end()),
                              expected);
                  }});
