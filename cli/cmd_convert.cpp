@@ -1,7 +1,5 @@
 #include <CLI/CLI.hpp>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +7,7 @@
 
 #include "base/paths.h"
 #include "commands.h"
+#include "interrupts.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
 #include "job_runner.h"
@@ -16,12 +15,6 @@
 
 namespace vurovaz::cli {
 namespace {
-
-// Ctrl+C presses, counted by the signal handler, which does nothing but this store.
-std::atomic<int> interruptCount{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void onInterrupt(int) { interruptCount.store(interruptCount.load() + 1); }
 
 // A row name, or a row's hex code with or without 0x ("0x10", "10").
 [[nodiscard]] std::optional<ModeCode> parseMode(const std::string& text) {
@@ -67,7 +60,7 @@ struct ConvertOptions {
 [[nodiscard]] int runConversion(const JobSettings& settings) {
   TerminalPanel panel(settings, stderr, stderr, isTerminal(stderr));
   ConversionJob job(panel, productionSteps());
-  const int pressesBefore = interruptCount.load();
+  InterruptForwarding interrupts(job);
   switch (job.startOrCancel()) {
     case StartResult::started:
       break;
@@ -78,10 +71,8 @@ struct ConvertOptions {
     case StartResult::cancelRequested:
       return kExitFailure;  // cannot happen: no job ran before
   }
-  const auto previous = std::signal(SIGINT, onInterrupt);
-  const int status = finishJob(job, interruptCount, pressesBefore, [] { std::_Exit(kExitCancelled); });
-  std::signal(SIGINT, previous);
-  return status;
+  interrupts.started();
+  return finishJob(job, interrupts.presses(), interrupts.pressesBefore(), [] { std::_Exit(kExitCancelled); });
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "image/convert_images.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -80,11 +79,15 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
     context.showStatus({.stage = Stage::writing, .database = Database::images});
     const std::string path = outputFilePath(context.settings().outputFolder, kImageFileName);
     const std::size_t records = database->recordCount();
-    errno = 0;
-    if (database->writeTo(path) != 0) {
-      context.report({.code = DiagCode::imagesNotWritten, .path = path, .systemError = errno});
-    } else {
+    const FileWriteResult written =
+        database->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); }});
+    if (written.ok()) {
       context.report({.code = DiagCode::imagesWritten, .path = path, .count = records});
+    } else if (written.status != WriteStatus::abandoned) {
+      context.report({.code = DiagCode::imagesNotWritten,
+                      .path = path,
+                      .systemError = written.error,
+                      .detail = describeWriteFailure(written)});
     }
   }
   return 0;

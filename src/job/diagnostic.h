@@ -44,7 +44,7 @@ enum class DiagCode : std::uint16_t {
   pictureInflateEnd = 35,         // archive, picture, detail
   recordOver64K = 36,             // archive, picture: the record keeps its first 65,534 bytes
   imagesWritten = 37,             // path, count: records
-  imagesNotWritten = 38,          // path, systemError (0: not a system failure)
+  imagesNotWritten = 38,          // path, systemError, detail: the failure in words
   // The scenario conversion.
   scenarioUnreadable = 50,   // path, systemError
   scenarioInflateInit = 51,  // path, detail

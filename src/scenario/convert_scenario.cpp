@@ -1,6 +1,5 @@
 #include "scenario/convert_scenario.h"
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -68,11 +67,15 @@ int convertScenario(JobContext& context, const ImageCatalog& catalog, int span, 
     context.showStatus({.stage = Stage::writing, .database = Database::scenario});
     const std::string path = outputFilePath(context.settings().outputFolder, kScenarioFileName);
     const std::size_t scripts = archive.table.rowCount();
-    errno = 0;
-    if (database->writeTo(path) != 0) {
-      context.report({.code = DiagCode::scenarioNotWritten, .path = path, .systemError = errno});
-    } else {
+    const FileWriteResult written =
+        database->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); }});
+    if (written.ok()) {
       context.report({.code = DiagCode::scenarioWritten, .path = path, .count = scripts});
+    } else if (written.status != WriteStatus::abandoned) {
+      context.report({.code = DiagCode::scenarioNotWritten,
+                      .path = path,
+                      .systemError = written.error,
+                      .detail = describeWriteFailure(written)});
     }
   }
   return 0;

@@ -27,7 +27,7 @@ void writeDatabase(const std::filesystem::path& path) {
   const std::uint8_t second[] = {4, 5, 6, 7};
   ASSERT_EQ(database->appendRecord(first), 0);
   ASSERT_EQ(database->appendRecord(second), 0);
-  ASSERT_EQ(database->writeTo(path.string()), 0);
+  ASSERT_TRUE(database->writeTo(path.string()).ok());
 }
 
 TEST(Cli, UsageErrorsExitWithTwo) {
