@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PictureResult result = convertPictureData(source, entry, mode, pictureBuffers, &notifier);
   checkZlibAgrees(block, chunkBytes, entry, mode, result, notifier.warnings);
   if (result.status != PictureStatus::ok) {
-    fuzz::check(!pictureFailureMessage(result, entry).empty(), "every failure has its message");
+    const auto text = panelText(pictureDiagnostic(result, entry));
+    fuzz::check(text && !text->text.empty(), "every failure has its message");
     return 0;
   }
   fuzz::check(pictureBuffers.canvas().pixelBytes <= kPictureBufferBytes, "inflated within the buffer");

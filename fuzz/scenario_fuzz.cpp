@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(zlibArchive.data == archive.data, "both inflaters give the same data");
   }
   if (!result.ok()) {
-    fuzz::check(!archiveErrorMessage(result).empty(), "every failure has its message");
+    const auto text = panelText(archiveDiagnostic(result, "text_data.wbc"));
+    fuzz::check(text && !text->text.empty(), "every failure has its message");
     return 0;
   }
   fuzz::check(archive.data.size() <= kScenarioDataBytes, "inflated within the data area");

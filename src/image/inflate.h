@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/bytes.h"
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 struct libdeflate_decompressor;
 struct z_stream_s;

@@ -250,8 +250,14 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable) {
       return numberText("%u", operand.value);
     case OperandKind::selector:
       return numberText("k=%u", operand.value);
-    case OperandKind::text:
-      return "\"" + expandText(operand.text, decodeTable) + "\"";
+    case OperandKind::text: {
+      // Appended rather than "\"" + text: GCC 12 at -O3 reports a false overlap (-Wrestrict)
+      // inside operator+(const char*, string&&).
+      std::string quoted = "\"";
+      quoted += expandText(operand.text, decodeTable);
+      quoted += '"';
+      return quoted;
+    }
     case OperandKind::layer:
       return numberText("layer %u", operand.value);
     case OperandKind::picture: {

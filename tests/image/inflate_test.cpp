@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -37,8 +38,8 @@ Bytes deflated(const Bytes& bytes, int windowBits = 15, int level = Z_DEFAULT_CO
 }
 
 Bytes block(const Bytes& stream) {
-  Bytes out(kHead, 0xAB);
-  out.insert(out.end(), stream.begin(), stream.end());
+  Bytes out(kHead + stream.size(), 0xAB);
+  std::copy(stream.begin(), stream.end(), out.begin() + kHead);
   return out;
 }
 
