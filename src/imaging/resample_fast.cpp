@@ -124,7 +124,9 @@ bool resampleAreaFast(const ResampleParams& params) {
   const bool blocks = params.sourceWidth > 0 && params.sourceHeight > 0 && params.sourceWidth <= kMaxSide &&
                       params.sourceHeight <= kMaxSide && params.sourceWidth % std::int32_t{kBlock} == 0 &&
                       params.sourceHeight % std::int32_t{kBlock} == 0;
-  if (!factor || !wholePlane || !blocks || (params.channels != 1 && params.channels != 3)) return false;
+  if (!factor || !wholePlane || !blocks ||
+      (params.channels != 1 && params.channels != 3 && params.channels != 4))
+    return false;
 
   const bool fifths = bits == kBitsOfFifth;
   const std::size_t perBlock = fifths ? 1 : 2;  // output lines per block
@@ -137,10 +139,16 @@ bool resampleAreaFast(const ResampleParams& params) {
       std::min(std::size_t(params.sourceWidth) / kBlock * perBlock, std::size_t(params.outWidth))};
   ByteOfSum bytes;
   fillBytes(bytes, params.scaleX, fifths ? 1.0 : 0.25);
-  if (fifths) {
-    params.channels == 3 ? fifth<3>(planes, bytes) : fifth<1>(planes, bytes);
-  } else {
-    params.channels == 3 ? twoFifths<3>(planes, bytes) : twoFifths<1>(planes, bytes);
+  switch (params.channels) {
+    case 1:
+      fifths ? fifth<1>(planes, bytes) : twoFifths<1>(planes, bytes);
+      break;
+    case 3:
+      fifths ? fifth<3>(planes, bytes) : twoFifths<3>(planes, bytes);
+      break;
+    default:
+      fifths ? fifth<4>(planes, bytes) : twoFifths<4>(planes, bytes);
+      break;
   }
   return true;
 }
