@@ -10,7 +10,6 @@
 
 #include "base/paths.h"
 #include "base/visible_text.h"
-#include "image/catalog.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
@@ -32,8 +31,8 @@ constexpr CatalogueRow kCatalogue[] = {
     {noGameFolder, "no game folder given; pass --game with the folder that holds quillmer2.exe",
      "ゲームのフォルダが指定されていません; quillmer2.exe のあるフォルダを --game で指定して下さい"},
     {modeRefused, "mode {mode} is not supported yet", "{mode}: {panel}"},
-    {noGameData, "no game data in {path}: none of {looked} is there",
-     "{path} にゲームのデータが見つかりません ({looked} のどれもありません)"},
+    {noGameData, "no game data in {path}: none of {detail} is there",
+     "{path} にゲームのデータが見つかりません ({detail} のどれもありません)"},
     {archiveUnreadable, "cannot read {path}: {reason}; its pictures are left out",
      "{panel}: {path}: {reason}; その画像は入りません"},
     {archiveDamaged, "the index of {path} is damaged; the pictures from the damage on are left out",
@@ -123,12 +122,6 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   return fromGame(text);
 }
 
-[[nodiscard]] std::string lookedFor() {
-  std::string list;
-  for (const ArchiveSource& source : kCatalogArchives) list += "Image/" + std::string(source.name) + ".pcd, ";
-  return list + "system/text_data.wbc";
-}
-
 [[nodiscard]] std::string argument(std::string_view name, const Diagnostic& d, Language language) {
   if (name == "archive") return fromGame(d.archive);
   if (name == "picture") return fromGame(d.picture);
@@ -137,7 +130,6 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   if (name == "reason") return systemReason(d.systemError, language);
   if (name == "count") return std::to_string(d.count);
   if (name == "panel") return panelLine(d);
-  if (name == "looked") return lookedFor();
   char text[48];
   if (name == "script") {
     std::snprintf(text, sizeof text, "%04d", static_cast<int>(d.script));

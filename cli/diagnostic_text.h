@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "job/conversion_job.h"
-#include "job/diagnostic.h"
-#include "job/settings.h"
+#include "jobapi/diagnostic.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz::cli {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "diagnostic_text.h"
-#include "job/panel.h"
-#include "job/settings.h"
+#include "jobapi/panel.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz::cli {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "support/cp932.h"
 
 namespace vurovaz::cli {
