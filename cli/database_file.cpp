@@ -16,11 +16,13 @@ struct KindRow {
   DatabaseKind kind;
   std::string_view type;
   std::string_view description;
+  std::string_view shortName;
   std::string_view commands;  // that read it
 };
 constexpr KindRow kKinds[] = {
-    {DatabaseKind::image, "aIMG", "the image database (qlrimg.pdb)", "preview or check"},
-    {DatabaseKind::scenario, "aSCN", "the scenario database (qlrscn.pdb)", "dump-scenario or check"},
+    {DatabaseKind::image, "aIMG", "the image database (qlrimg.pdb)", "the image database", "preview or check"},
+    {DatabaseKind::scenario, "aSCN", "the scenario database (qlrscn.pdb)", "the scenario database",
+     "dump-scenario or check"},
 };
 
 std::string_view code(const std::array<char, 4>& field) { return {field.data(), field.size()}; }
@@ -69,8 +71,8 @@ bool DatabaseFile::load(const std::string& path, std::optional<DatabaseKind> exp
   }
   if (!expected || databaseKind(view_) == *expected) return true;
   std::string message = shown(path) + ": this is " + databaseDescription(view_);
+  if (const KindRow* want = rowOf(*expected)) message += ", not " + std::string(want->shortName);
   if (const KindRow* got = rowOf(databaseKind(view_))) message += "; use " + std::string(got->commands);
-  if (const KindRow* want = rowOf(*expected)) message += " (this command reads " + std::string(want->description) + ")";
   printError(message);
   return false;
 }

@@ -31,7 +31,7 @@ class DatabaseFile {
   [[nodiscard]] bool load(const std::string& path, std::optional<DatabaseKind> expected);
 
   [[nodiscard]] const PdbFileView& view() const { return view_; }
-  [[nodiscard]] std::uint64_t fileBytes() const { return bytes_.size(); }
+  [[nodiscard]] ByteSpan bytes() const { return bytes_; }
 
  private:
   std::vector<std::uint8_t> bytes_;

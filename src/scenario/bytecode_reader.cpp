@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/sjis.h"
+#include "base/visible_text.h"
 #include "pdb/pdb_format.h"
 #include "pdb/pdb_reader.h"
 #include "scenario/name_lists.h"
@@ -428,7 +429,7 @@ std::string pictureText(std::uint32_t word, const PictureInfo& pictures) {
   if (pictures.count != 0 && number > pictures.count)
     text += numberText(" (beyond the image database's %u pictures)", static_cast<std::uint32_t>(pictures.count));
   else if (number <= pictures.names.size())
-    text += " " + pictures.names[number - 1];
+    text += " " + visibleText(pictures.names[number - 1], TextEncoding::cp932);
   if (word & script::kPictureFallbackMark) text += " (fallback name)";
   return text;
 }
@@ -441,7 +442,7 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
     case OperandKind::layer:
       return label + numberText("%u", operand.value);
     case OperandKind::text:
-      return "\"" + expandText(operand.text, decodeTable) + "\"";
+      return "\"" + visibleText(expandText(operand.text, decodeTable), TextEncoding::cp932) + "\"";
     case OperandKind::picture:
       return label + pictureText(operand.value, pictures);
     case OperandKind::scriptRow:

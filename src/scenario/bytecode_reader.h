@@ -103,7 +103,7 @@ struct PictureInfo {
 };
 
 // The mnemonic and the named operands as one line of CP932 text, texts expanded through
-// decodeTable (texts as the game holds them; escape them before showing).
+// decodeTable; texts and names from the game pass through visibleText.
 [[nodiscard]] std::string describeInstruction(const Instruction& instruction, ByteSpan decodeTable,
                                               const PictureInfo& pictures = {});
 
