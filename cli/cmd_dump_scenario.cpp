@@ -62,9 +62,11 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode) {
   command->add_flag("--raw", arguments->raw, "Show each instruction's bytes in hexadecimal");
   command->add_option("--images", arguments->images,
                       "The image database made with it: picture numbers are checked against its records");
-  command->add_option("--game", arguments->game, "The game folder: picture numbers are shown with their names");
+  command->add_option("--game", arguments->game,
+                      "The game folder: picture numbers are shown with their names");
   command->footer(
-      "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 is record "
+      "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 is "
+      "record "
       "13).");
   command->callback([arguments, &exitCode] { exitCode = runDump(*arguments); });
 }

@@ -20,5 +20,6 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode);
 void addMakeSampleCommand(CLI::App& app, int& exitCode);
 void addPreviewCommand(CLI::App& app, int& exitCode);
 void addCatalogCommand(CLI::App& app, int& exitCode);
+void addCheckCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vurovaz::cli

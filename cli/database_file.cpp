@@ -20,7 +20,8 @@ struct KindRow {
   std::string_view commands;  // that read it
 };
 constexpr KindRow kKinds[] = {
-    {DatabaseKind::image, "aIMG", "the image database (qlrimg.pdb)", "the image database", "preview or check"},
+    {DatabaseKind::image, "aIMG", "the image database (qlrimg.pdb)", "the image database",
+     "preview or check"},
     {DatabaseKind::scenario, "aSCN", "the scenario database (qlrscn.pdb)", "the scenario database",
      "dump-scenario or check"},
 };

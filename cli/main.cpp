@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   addMakeSampleCommand(app, exitCode);
   addPreviewCommand(app, exitCode);
   addCatalogCommand(app, exitCode);
+  addCheckCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);

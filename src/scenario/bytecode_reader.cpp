@@ -71,7 +71,8 @@ class OperandReader {
     const ByteSpan bytes = cursor_.bytes(2);
     const std::uint32_t v = bytes.empty() ? 0 : loadBe16(bytes.data());
     add(OperandKind::layer, OperandCoding::wordTop, 0, v >> script::kPictureLayerShift, "layer");
-    add(OperandKind::picture, OperandCoding::word, 2, v & ((1u << script::kPictureLayerShift) - 1), "picture");
+    add(OperandKind::picture, OperandCoding::word, 2, v & ((1u << script::kPictureLayerShift) - 1),
+        "picture");
   }
   // Up to two leading bytes 0x40..0x7F, then one byte below 0x40.
   std::uint32_t packed(std::string_view name) {
@@ -105,7 +106,8 @@ class OperandReader {
   }
 
  private:
-  std::uint32_t add(OperandKind kind, OperandCoding coding, int width, std::uint32_t v, std::string_view name) {
+  std::uint32_t add(OperandKind kind, OperandCoding coding, int width, std::uint32_t v,
+                    std::string_view name) {
     out_.push_back({kind, coding, static_cast<std::uint8_t>(width), v, {}, name});
     return v;
   }
@@ -364,7 +366,8 @@ void appendInstruction(std::vector<std::uint8_t>& out, const Instruction& instru
       case OperandCoding::packed:
         for (int digit = operand.width - 1; digit > 0; --digit)
           out.push_back(static_cast<std::uint8_t>(
-              kPackedLeadingMark | ((operand.value >> (kPackedDigitBits * unsigned(digit))) & kPackedDigitMask)));
+              kPackedLeadingMark |
+              ((operand.value >> (kPackedDigitBits * unsigned(digit))) & kPackedDigitMask)));
         out.push_back(static_cast<std::uint8_t>(operand.value & kPackedDigitMask));
         break;
       case OperandCoding::text:
@@ -427,7 +430,8 @@ std::string pictureText(std::uint32_t word, const PictureInfo& pictures) {
   if (number == 0) return "none";
   std::string text = numberText("%u", number) + numberText(" (record %u)", number - 1);
   if (pictures.count != 0 && number > pictures.count)
-    text += numberText(" (beyond the image database's %u pictures)", static_cast<std::uint32_t>(pictures.count));
+    text +=
+        numberText(" (beyond the image database's %u pictures)", static_cast<std::uint32_t>(pictures.count));
   else if (number <= pictures.names.size())
     text += " " + visibleText(pictures.names[number - 1], TextEncoding::cp932);
   if (word & script::kPictureFallbackMark) text += " (fallback name)";
@@ -446,9 +450,9 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
     case OperandKind::picture:
       return label + pictureText(operand.value, pictures);
     case OperandKind::scriptRow:
-      return label + (operand.value == 0 ? std::string("none (an id not in the script table)")
-                                         : numberText("%u", operand.value) +
-                                               numberText(" (record %u)", operand.value - 1));
+      return label + (operand.value == 0
+                          ? std::string("none (an id not in the script table)")
+                          : numberText("%u", operand.value) + numberText(" (record %u)", operand.value - 1));
     case OperandKind::place:
       return label + listed(kPlaceNames, operand.value);
     case OperandKind::weekday:
@@ -464,7 +468,8 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
 std::string describeInstruction(const Instruction& instruction, ByteSpan decodeTable,
                                 const PictureInfo& pictures) {
   std::string line(instruction.mnemonic);
-  for (const auto& operand : instruction.operands) line += " " + describeOperand(operand, decodeTable, pictures);
+  for (const auto& operand : instruction.operands)
+    line += " " + describeOperand(operand, decodeTable, pictures);
   const bool command = script::kOpcodeForms[instruction.opcode] == OpcodeForm::command;
   if (command && instruction.operands.size() == 1 && commandHasOperands(instruction.operands[0].value))
     line += " (no operands: k was a larger number with this low byte)";

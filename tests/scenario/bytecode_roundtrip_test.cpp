@@ -49,7 +49,9 @@ class RoundTrip : public ::testing::Test {
   const ImageCatalog catalog_ = fuzz::smallCatalog();
   ScriptTable table_;
   const ShowMessage ignore_ = [](std::string_view) {};
-  const PictureLookup lookup_ = [this](const PictureName& name) { return lookupPicture(catalog_, name, ignore_); };
+  const PictureLookup lookup_ = [this](const PictureName& name) {
+    return lookupPicture(catalog_, name, ignore_);
+  };
   Bytes area_ = Bytes(script::kOutputAreaBytes);
 };
 
@@ -86,9 +88,9 @@ std::vector<ScriptSource> rowCases() {
   // opcode 37 chooses by the whole k and writes its low byte
   for (const char* k : {"1", "2", "3", "6", "12", "257", "259", "262", "268", "-255", "5", ""})
     add(ScriptSource().op(37).list({k, sj("廊下"), "0", "", sj("日")}));
-  add(ScriptSource().op(37).list({"3", "262144", "0", "7"}));      // s3 "0": a zero word and a second
-  add(ScriptSource().op(37).list({"3", "64", "65536", "0"}));      // s3 whose word is 0
-  add(ScriptSource().op(37).list({"3", "4096", "", "9"}));         // empty s3: one zero word
+  add(ScriptSource().op(37).list({"3", "262144", "0", "7"}));  // s3 "0": a zero word and a second
+  add(ScriptSource().op(37).list({"3", "64", "65536", "0"}));  // s3 whose word is 0
+  add(ScriptSource().op(37).list({"3", "4096", "", "9"}));     // empty s3: one zero word
   add(ScriptSource().op(37).list({"6", sj("レジ"), "n", "4095"}));
   add(ScriptSource().op(37).list({"1", sj("沼"), "255", "256", sj("月曜")}));
   // dropped instructions between the others
