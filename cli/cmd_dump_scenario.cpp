@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/visible_text.h"
+#include "command_line.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -49,10 +50,6 @@ std::string databaseDescription(const PdbFileView& file) {
   if (const KindRow* row = rowOf(databaseKind(file))) return std::string(row->description);
   return "a database of another program (type \"" + visibleText(code(file.type), TextEncoding::cp932) +
          "\", creator \"" + visibleText(code(file.creator), TextEncoding::cp932) + "\")";
-}
-
-void printError(std::string_view message) {
-  std::fprintf(stderr, "vurovaz: error: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
 bool DatabaseFile::load(const std::string& path, std::optional<DatabaseKind> expected) {

@@ -38,7 +38,4 @@ class DatabaseFile {
   PdbFileView view_;
 };
 
-// Prints "vurovaz: error: " and the message, then a new line, to stderr.
-void printError(std::string_view message);
-
 }  // namespace vurovaz::cli

@@ -22,8 +22,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # libz.a rather than the import library of zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-
-# This GCC 12 reports a false -Wrestrict inside libstdc++'s string concatenation at -O3 (GCC bug
-# 105329), which would stop the -Werror build of correct code.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

@@ -11,7 +11,8 @@ build_packages=(
 test_packages=(
   clang-format clang libclang-rt-14-dev libfuzzer-14-dev perl libpalm-pdb-perl
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-  wine64 xvfb x11-apps netpbm xauth locales fonts-ipafont-gothic util-linux
+  wine64 fonts-wine xvfb x11-apps netpbm xauth locales fonts-ipafont-gothic util-linux
+  dpkg-dev file lintian groff-base
 )
 
 case "${1:-build}" in

@@ -1,6 +1,7 @@
 #include "image/picture_pool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,7 +15,6 @@ namespace vurovaz {
 
 namespace {
 
-constexpr unsigned kMaxWorkers = 64;  // each holds about 7 MiB of buffers
 constexpr std::size_t kSlotsPerWorker = 2;
 
 // An archive file read from a picture's data block on. A position beyond the end of the file
@@ -54,6 +54,7 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, Pict
                     PictureOutcome& outcome) {
   outcome.step = PictureStep::converted;
   outcome.failure = {};
+  outcome.systemError = 0;
   outcome.record = {};
   outcome.warnings.clear();
   const std::string archive(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'));
@@ -61,8 +62,10 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, Pict
   PictureResult result;
   {
     ArchiveFile file;  // open only while its stream is inflated
+    errno = 0;
     if (!file.open(outcome.path, entry.dataOffset)) {
       outcome.step = PictureStep::cannotOpen;
+      outcome.systemError = errno;
       return;
     }
     result = inflatePicture(file, entry, buffers);

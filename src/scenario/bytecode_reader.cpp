@@ -445,8 +445,14 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
     case OperandKind::selector:
     case OperandKind::layer:
       return label + numberText("%u", operand.value);
-    case OperandKind::text:
-      return "\"" + visibleText(expandText(operand.text, decodeTable), TextEncoding::cp932) + "\"";
+    case OperandKind::text: {
+      // Appended rather than "\"" + text: GCC 12 at -O3 reports a false overlap (-Wrestrict)
+      // inside operator+(const char*, string&&).
+      std::string quoted = "\"";
+      quoted += visibleText(expandText(operand.text, decodeTable), TextEncoding::cp932);
+      quoted += '"';
+      return quoted;
+    }
     case OperandKind::picture:
       return label + pictureText(operand.value, pictures);
     case OperandKind::scriptRow:

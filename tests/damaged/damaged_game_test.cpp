@@ -143,11 +143,7 @@ void addLastScript(Game& game, const ScriptSource& source) { game.scripts.push_b
 
 // A tiny picture for games with many of them.
 ImageArchivePicture dot(int i) {
-  ImageArchivePicture p;
-  p.firstName = "ev" + std::to_string(i);
-  p.secondName = "a";
-  p.right = 1;
-  p.bottom = 1;
+  ImageArchivePicture p = namedPicture("ev" + std::to_string(i), "a");
   p.pixels = {1, 2, 3, 255};
   return p;
 }
@@ -158,25 +154,25 @@ std::vector<Case> cases() {
       {"BackMissing",
        [](Game& g) { g.missing[kBack] = true; },
        {"Back_c.pcd が読み込めませんでした", kFinished},
-       1,
+       0,
        int(catalogued()) - 6,
        true},
       {"EventMissing",
        [](Game& g) { g.missing[kEvent] = true; },
        {"Event_c.pcd が読み込めませんでした", kFinished},
-       1,
+       0,
        int(catalogued()) - 4,
        true},
       {"ChrMissing",
        [](Game& g) { g.missing[kChr] = true; },
        {"Chr_c.pcd が読み込めませんでした", kFinished},
-       1,
+       0,
        int(catalogued()) - 7,
        true},
       {"SysMissing",
        [](Game& g) { g.missing[kSys] = true; },
        {"sys_c.pcd が読み込めませんでした", kFinished},
-       1,
+       0,
        int(catalogued()) - 9,
        true},
       // The first record survives the cut; its data block went with the rest of the file.
@@ -190,13 +186,13 @@ std::vector<Case> cases() {
       {"CountFarBeyondRecords",
        [](Game& g) { g.options[kEvent].count = 1000000; },
        {"Event_c.pcd の目録が壊れています", kFinished},
-       1,
+       0,
        kAll,
        true},
       {"NameLengthMaximum",
        [](Game& g) { g.picture(kEvent, "花火").stored.firstLength = 0x7FFFFFFF; },
        {"Event_c.pcd の目録が壊れています", kFinished},
-       1,
+       0,
        int(catalogued()) - 3,
        true},
       // A negative length reads as an empty first name: the picture is catalogued as 花火 alone, so
@@ -208,7 +204,7 @@ std::vector<Case> cases() {
          p.firstLength = -7;
        },
        {"イベント/花火", kFinished},
-       1,
+       0,
        kAll,
        true},
       {"RectangleNegative",
@@ -268,7 +264,7 @@ std::vector<Case> cases() {
       {"EmptyArchiveFile",
        [](Game& g) { g.options[kChr].fileBytes = 0; },
        {"Chr_c.pcd の目録が壊れています", kFinished},
-       1,
+       0,
        int(catalogued()) - 7,
        true},
       // The catalog keeps 2047 pictures; converting them all is left to the fuzzers' speed.
@@ -282,7 +278,7 @@ std::vector<Case> cases() {
        },
        {"画像が多すぎます\n" + std::to_string(catalogued() + 2100 - 2047) + " 枚を読み込みませんでした",
         kFinished},
-       1,
+       0,
        kNone,
        true,
        "scenario"},
@@ -371,9 +367,9 @@ std::vector<Case> cases() {
                  "all",
                  [](const std::vector<ByteSpan>& scripts) {
                    // The text keeps its first 1023 bytes: 511 あ, coded B1, and the lead byte of the next.
-                   std::vector<std::uint8_t> expected = {0x0A};
-                   expected.insert(expected.end(), 511, 0xB1);
-                   expected.insert(expected.end(), {0x82, 0x00, 0x01, 0x00});
+                   std::vector<std::uint8_t> expected(1 + 511, 0xB1);
+                   expected.front() = 0x0A;
+                   for (const std::uint8_t byte : {0x82, 0x00, 0x01, 0x00}) expected.push_back(byte);
                    EXPECT_EQ(std::vector<std::uint8_t>(scripts.back().begin(), scripts.back().end()),
                              expected);
                  }});

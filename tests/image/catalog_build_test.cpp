@@ -53,7 +53,10 @@ class CatalogBuild : public ::testing::Test {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < catalogCount(catalog); ++i) {
       std::string line = catalog.entries[i].archive;
-      for (const auto part : pictureNameParts(catalog.entries[i].name)) line += "/" + std::string(part);
+      for (const auto part : pictureNameParts(catalog.entries[i].name)) {
+        line += '/';
+        line += part;
+      }
       out.push_back(line);
     }
     return out;

@@ -170,16 +170,12 @@ struct CleanCase {
 
 TEST(CatalogIndex, NameCleaning) {
   const std::vector<CleanCase> cases = {
-      {ArchiveKind::character, "X" + sj("・") + "Y.psd", "Z", {"X", "Y", "Z"}, "character: ・ splits"},
-      {ArchiveKind::character,
-       "X" + sj("・Y・") + "W",
-       "Z",
-       {"X", sj("Y・") + "W", "Z"},
-       "only the first ・"},
-      {ArchiveKind::character, "X", "Y" + sj("・") + "Z", {"X", "Y", "Z"}, "the first ・ of the field"},
-      {ArchiveKind::character, sj("吹") + "Ex", "z", {"\x90", "x", "z"}, "・ matched at a trail byte"},
-      {ArchiveKind::plain, "X" + sj("・") + "Y", "Z", {"X" + sj("・") + "Y", "Z"}, "plain: ・ kept"},
-      {ArchiveKind::system, sj("ス・") + "X", "A", {sj("ス・") + "X", "A"}, "system: ・ kept"},
+      {ArchiveKind::character, sj("X・Y.psd"), "Z", {"X", "Y", "Z"}, "character: ・ splits"},
+      {ArchiveKind::character, sj("X・Y・W"), "Z", {"X", sj("Y・W"), "Z"}, "only the first ・"},
+      {ArchiveKind::character, "X", sj("Y・Z"), {"X", "Y", "Z"}, "the first ・ of the field"},
+      {ArchiveKind::character, sj("吹Ex"), "z", {"\x90", "x", "z"}, "・ matched at a trail byte"},
+      {ArchiveKind::plain, sj("X・Y"), "Z", {sj("X・Y"), "Z"}, "plain: ・ kept"},
+      {ArchiveKind::system, sj("ス・X"), "A", {sj("ス・X"), "A"}, "system: ・ kept"},
       {ArchiveKind::plain, "a.psd", "b.psd", {"a", "b"}, ".psd dropped everywhere"},
       {ArchiveKind::plain, "a.PSD", "b.Psd", {"a.PSD", "b.Psd"}, "capital letters kept"},
       {ArchiveKind::plain, "NO 1234abc", "z", {"abc", "z"}, "NO  and four bytes"},
@@ -260,7 +256,7 @@ TEST(CatalogIndex, LongNamesKeepTheirPartsWithin63Bytes) {
       {ArchiveKind::plain, a70, "b", {std::string(60, 'a'), "b"}, "long first part"},
       {ArchiveKind::plain, "x", a70, {"x", std::string(60, 'a')}, "long second part"},
       {ArchiveKind::plain, kana20, kana10 + kana10, {kana20, kana10}, "cut between characters"},
-      {ArchiveKind::character, "X" + sj("・") + a70, "z", {"X", std::string(58, 'a'), "z"}, "three parts"},
+      {ArchiveKind::character, sj("X・") + a70, "z", {"X", std::string(58, 'a'), "z"}, "three parts"},
       {ArchiveKind::plain, std::string(60, 'a') + ".psd", "b", {std::string(60, 'a'), "b"}, "cleaned first"},
   };
   for (const auto& c : cases) {

@@ -21,12 +21,22 @@ class RecordingNotifier : public CompressNotifier {
   std::vector<std::pair<std::string, std::string>> calls;
 };
 
+// A constructor rather than an aggregate: GCC 12 at -O3 reports the vectors of aggregate table
+// rows as maybe uninitialized on the exception cleanup path (-Wmaybe-uninitialized).
 struct Picture {
+  Picture(std::uint8_t format, std::int32_t width, std::int32_t height, Bytes source,
+          std::int32_t extraValue = 0, std::uint8_t extraByte = 0)
+      : format(format),
+        width(width),
+        height(height),
+        source(std::move(source)),
+        extraValue(extraValue),
+        extraByte(extraByte) {}
   std::uint8_t format;
   std::int32_t width, height;
   Bytes source;  // the picture, then whatever follows it in its buffer
-  std::int32_t extraValue = 0;
-  std::uint8_t extraByte = 0;
+  std::int32_t extraValue;
+  std::uint8_t extraByte;
 };
 
 struct Written {

@@ -26,11 +26,6 @@ using test::sj;
 
 class RoundTrip : public ::testing::Test {
  protected:
-  RoundTrip() {
-    for (const std::int32_t id : {100, 110, 120}) table_.entries.push_back({id, 0, 0});
-    table_.entries.push_back(ScriptEntry{});
-  }
-
   Bytes translate(ByteSpan source, std::size_t scriptLength) {
     const TranslateResult result = translateScript(source, scriptLength, table_, lookup_, area_);
     return Bytes(area_.begin(), area_.begin() + std::ptrdiff_t(result.length));
@@ -47,7 +42,7 @@ class RoundTrip : public ::testing::Test {
   }
 
   const ImageCatalog catalog_ = fuzz::smallCatalog();
-  ScriptTable table_;
+  const ScriptTable table_ = fuzz::smallScriptTable();
   const ShowMessage ignore_ = [](std::string_view) {};
   const PictureLookup lookup_ = [this](const PictureName& name) {
     return lookupPicture(catalog_, name, ignore_);

@@ -49,7 +49,9 @@ class TemplateReader {
     const std::uint16_t first = peekWord();
     if (first == 0xFFFF) {
       word();
-      return "#" + std::to_string(word());
+      std::string ordinal = "#";  // appended: GCC 12 warns falsely about "#" + string at -O3
+      ordinal += std::to_string(word());
+      return ordinal;
     }
     return text();
   }
