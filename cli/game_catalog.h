@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/catalog.h"
-#include "job/panel.h"
+#include "jobapi/panel.h"
 
 namespace vurovaz::cli {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "image/catalog.h"
-#include "job/job_context.h"
-#include "job/messages.h"
+#include "jobapi/job_context.h"
+#include "jobapi/messages.h"
 
 namespace vurovaz {
 namespace {
@@ -68,10 +68,6 @@ class OutcomePanel final : public ConverterPanel {
   ConverterPanel& inner_;
   RunOutcome& outcome_;
 };
-
-[[nodiscard]] bool isRefusedMode(ModeCode mode) noexcept {
-  return mode == kModeRefused320x16 || mode == kModeRefused240x4;
-}
 
 }  // namespace
 

@@ -15,12 +15,12 @@
 namespace vurovaz {
 namespace {
 
+using script::CommandForm;
+using script::kPackedDigitBits;
+using script::kPackedDigitMask;
+using script::kPackedLead;
 using script::OpcodeForm;
-
-constexpr std::uint8_t kPackedLeadingMark = 0x40;
-constexpr std::uint8_t kPackedDigitMask = 0x3F;
-constexpr unsigned kPackedDigitBits = 6;
-constexpr int kPackedLeadingMax = 2;
+using script::PictureSetForm;
 
 // Which reading of an ambiguous instruction to take; see the header.
 struct Variant {
@@ -31,20 +31,7 @@ struct Variant {
 constexpr std::array<Variant, 3> kVariants = {{{false, false}, {false, true}, {true, false}}};
 
 // The k of opcode 37 whose rows have operands.
-bool commandHasOperands(std::uint32_t k) {
-  switch (k) {
-    case script::kCommandPlaceTime:
-    case script::kCommandNumber:
-    case script::kCommandMove:
-    case 2:
-    case 4:
-    case 11:
-    case 12:
-      return true;
-    default:
-      return false;
-  }
-}
+bool commandHasOperands(std::uint32_t k) { return script::commandForm(k) != CommandForm::none; }
 
 // Reads one instruction's operands; the first failure sticks and every later read gives 0.
 class OperandReader {
@@ -74,18 +61,18 @@ class OperandReader {
     add(OperandKind::picture, OperandCoding::word, 2, v & ((1u << script::kPictureLayerShift) - 1),
         "picture");
   }
-  // Up to two leading bytes 0x40..0x7F, then one byte below 0x40.
+  // Leading bytes kPackedLead + digit, then the last digit alone; at most kPackedMaxBytes.
   std::uint32_t packed(std::string_view name) {
     std::uint32_t v = 0;
-    for (int leading = 0;; ++leading) {
+    for (std::size_t bytes = 1;; ++bytes) {
       const std::uint8_t b = cursor_.u8();
       if (!cursor_.ok()) return 0;
-      if (b >= 0x80 || (b >= kPackedLeadingMark && leading == kPackedLeadingMax)) {
+      if (b >= script::kPackedByteLimit || (b >= kPackedLead && bytes == script::kPackedMaxBytes)) {
         fail(BytecodeError::badPackedNumber);
         return 0;
       }
       v = (v << kPackedDigitBits) | (b & kPackedDigitMask);
-      if (b < kPackedLeadingMark) return add(OperandKind::value, OperandCoding::packed, leading + 1, v, name);
+      if (b < kPackedLead) return add(OperandKind::value, OperandCoding::packed, int(bytes), v, name);
     }
   }
   void text() {
@@ -119,17 +106,22 @@ class OperandReader {
 };
 
 void pictureSetOperands(OperandReader& in, Instruction& instruction) {
-  const std::uint32_t k = in.byte(OperandKind::selector, "k");
-  if (k == 0 || k == 2 || k == 3 || k == 4) {
-    in.byte(OperandKind::value, "value");
-  } else if (k == script::kPictureSetEyeCatch) {
-    instruction.mnemonic = "eyecatch";
-    in.word(OperandKind::picture, "first");
-    in.word(OperandKind::picture, "second");
-  } else if (k == script::kPictureSetLayerA || k == script::kPictureSetLayerB) {
-    instruction.mnemonic = "layerpic";
-    for (const std::string_view name : {"v1", "v2", "v3", "v4"}) in.byte(OperandKind::value, name);
-    in.word(OperandKind::picture, "picture");
+  switch (script::pictureSetForm(in.byte(OperandKind::selector, "k"))) {
+    case PictureSetForm::value:
+      in.byte(OperandKind::value, "value");
+      break;
+    case PictureSetForm::eyeCatch:
+      instruction.mnemonic = "eyecatch";
+      in.word(OperandKind::picture, "first");
+      in.word(OperandKind::picture, "second");
+      break;
+    case PictureSetForm::layers:
+      instruction.mnemonic = "layerpic";
+      for (const std::string_view name : {"v1", "v2", "v3", "v4"}) in.byte(OperandKind::value, name);
+      in.word(OperandKind::picture, "picture");
+      break;
+    case PictureSetForm::none:
+      break;
   }
 }
 
@@ -137,34 +129,31 @@ void pictureSetOperands(OperandReader& in, Instruction& instruction) {
 bool commandOperands(OperandReader& in, Instruction& instruction, Variant variant) {
   const std::uint32_t k = in.byte(OperandKind::selector, "k");
   if (variant.bareCommand) return commandHasOperands(k);
-  switch (k) {
-    case script::kCommandPlaceTime:
+  switch (script::commandForm(k)) {
+    case CommandForm::placeTime:
       instruction.mnemonic = "placetime";
       in.byte(OperandKind::place, "place");
       in.byte(OperandKind::value, "hour");
       in.byte(OperandKind::value, "minute");
       in.byte(OperandKind::weekday, "weekday");
       break;
-    case 2:
-    case 4:
-    case 11:
-    case 12:
+    case CommandForm::value:
       in.byte(OperandKind::value, "value");
       break;
-    case script::kCommandNumber: {
+    case CommandForm::number: {
       instruction.mnemonic = "number";
       in.packed("value");
       const std::uint32_t first = in.word(OperandKind::value, "first");
       if (first != 0 || variant.secondWord) in.word(OperandKind::value, "second");
       return first == 0 || !variant.secondWord;
     }
-    case script::kCommandMove:
+    case CommandForm::move:
       instruction.mnemonic = "move";
       in.byte(OperandKind::spot, "spot");
       in.word(OperandKind::picture, "picture");
       in.packed("value");
       break;
-    default:
+    case CommandForm::none:
       break;
   }
   return !variant.secondWord;
@@ -366,8 +355,7 @@ void appendInstruction(std::vector<std::uint8_t>& out, const Instruction& instru
       case OperandCoding::packed:
         for (int digit = operand.width - 1; digit > 0; --digit)
           out.push_back(static_cast<std::uint8_t>(
-              kPackedLeadingMark |
-              ((operand.value >> (kPackedDigitBits * unsigned(digit))) & kPackedDigitMask)));
+              kPackedLead | ((operand.value >> (kPackedDigitBits * unsigned(digit))) & kPackedDigitMask)));
         out.push_back(static_cast<std::uint8_t>(operand.value & kPackedDigitMask));
         break;
       case OperandCoding::text:
