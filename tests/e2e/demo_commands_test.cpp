@@ -34,7 +34,7 @@ TEST(DemoCommands, MakeConvertAndPreviewTheSampleGame) {
   const Outcome converted = vurovaz("convert --game " + quoted(demo / "game") + " --out " + quoted(demo) +
                                     " --mode 160x160-8bpp --files all");
   EXPECT_EQ(converted.status, 0) << converted.err;
-  EXPECT_NE(converted.err.find("変換終了しました"), std::string::npos) << converted.err;
+  EXPECT_NE(converted.err.find("\nwrote "), std::string::npos) << converted.err;
   EXPECT_TRUE(std::filesystem::exists(demo / "qlrscn.pdb"));
 
   const Outcome previewed =
