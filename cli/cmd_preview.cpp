@@ -23,8 +23,6 @@ struct PreviewArguments {
   std::string game;
 };
 
-std::string shown(const std::string& path) { return visibleText(path, TextEncoding::utf8); }
-
 [[nodiscard]] int runPreview(const PreviewArguments& arguments) {
   if (arguments.out.empty() && arguments.sheet.empty())
     throw CLI::ValidationError("preview", "give --out FOLDER, --sheet FILE or both");

@@ -35,8 +35,6 @@ const KindRow* rowOf(DatabaseKind kind) {
   return nullptr;
 }
 
-std::string shown(std::string_view path) { return visibleText(path, TextEncoding::utf8); }
-
 }  // namespace
 
 DatabaseKind databaseKind(const PdbFileView& file) {
