@@ -38,7 +38,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {archiveDamaged, "the index of {path} is damaged; the pictures from the damage on are left out",
      "{panel}: {path}; 壊れた所から後の画像は入りません"},
     {catalogFull, "too many pictures: {count} left out (the database holds 2047)", "{panel}"},
-    {noPictures, "no pictures in {path}; qlrimg.pdb is not written", "{path}: {panel}"},
+    {noPictures, "no pictures found in {path}", "{path} に画像が見つかりません"},
     {pictureArchiveUnreadable, "picture {picture}: cannot read {path}: {reason}",
      "画像 {picture}: {path} が読み込めませんでした: {reason}"},
     {pictureTooLarge, "picture {picture} is too large for the picture buffer", "画像 {panel}"},
@@ -278,9 +278,15 @@ std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings, 
     }
     if (!notWritten.empty()) notWritten += "; ";
     notWritten += std::string(database.file) + (japanese ? " を作成しませんでした" : " not written");
-    if (database.outcome.failure) {
-      if (const auto reason = diagnosticText(*database.outcome.failure, language))
+    if (const auto& failure = database.outcome.failure) {
+      // A failed write is told by where and why; its error line said the rest.
+      const bool write =
+          failure->code == DiagCode::imagesNotWritten || failure->code == DiagCode::scenarioNotWritten;
+      if (write) {
+        notWritten += ": " + shownPath(failure->path) + ": " + fromGame(failure->detail);
+      } else if (const auto reason = diagnosticText(*failure, language)) {
         notWritten += ": " + *reason;
+      }
     }
     const std::string target = outputFilePath(settings.outputFolder, database.file);
     if (files.exists(target))

@@ -161,6 +161,15 @@ TEST(SummaryLine, SaysWhatWasWrittenAndWhatWasNot) {
        "wrote out/qlrscn.pdb (60 scripts); qlrimg.pdb not written: picture Back_c/b: zlib inflate error: "
        "oops; "
        "existing file left unchanged"},
+      {"a failed write says where and why",
+       {.errors = 1,
+        .scenario = {.failure = Diagnostic{.code = DiagCode::scenarioNotWritten,
+                                           .path = "out/qlrscn.pdb",
+                                           .detail = "cannot create a temporary file: Permission denied"}}},
+       scenarioOnly,
+       Language::japanese,
+       {noFiles, twoMebibytes},
+       "qlrscn.pdb を作成しませんでした: out/qlrscn.pdb: cannot create a temporary file: Permission denied"},
       {"cancelled before anything was written",
        {.cancelled = true},
        all,
