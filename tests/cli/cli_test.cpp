@@ -68,10 +68,11 @@ TEST(Cli, InspectListsHeaderAndRecords) {
   const Outcome run = vurovaz("inspect " + quoted(dir / "qlrscn.pdb"));
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line :
-       {"name:       PalmQuillmer2 scenario file\n", "type:       aSCN\n", "creator:    pQLR\n",
-        "created:    0xAF000000 (1997-01-13 15:06:40)\n", "backed up:  0x00000000 (1904-01-01 00:00:00)\n",
-        "records:    2\n", "     0  0x00000060           4  0x00   0x34F300\n",
-        "     1  0x00000064           4  0x00   0x34F301\n"})
+       {"this is:    the scenario database (qlrscn.pdb)\n", "name:       PalmQuillmer2 scenario file\n",
+        "type:       aSCN\n", "creator:    pQLR\n", "created:    0xAF000000 (1997-01-13 15:06:40)\n",
+        "backed up:  0x00000000 (1904-01-01 00:00:00)\n", "records:    2\n",
+        "     0  0x00000060           4  0x00   0x34F300   script row 1\n",
+        "     1  0x00000064           4  0x00   0x34F301   script row 2\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "in\n" << run.out;
 }
 
@@ -100,7 +101,7 @@ TEST(Cli, InspectRejectsDamagedFiles) {
   }
   const Outcome missing = vurovaz("inspect " + quoted(dir / "missing.pdb"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+  EXPECT_NE(missing.err.find("missing.pdb: No such file or directory"), std::string::npos) << missing.err;
 }
 
 TEST(Cli, ConvertWithoutAGameFolderShowsTheMessageOnce) {
