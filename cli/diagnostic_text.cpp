@@ -10,6 +10,7 @@
 
 #include "base/paths.h"
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
@@ -82,15 +83,10 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   return cp932ToUtf8(visibleText(cp932, TextEncoding::cp932));
 }
 
-// A path as the system gave it: CP932 on Windows, the system's UTF-8 elsewhere. A folder's
-// trailing separator is dropped.
+// A path as the user gave it, without a folder's trailing separator.
 [[nodiscard]] std::string shownPath(std::string_view path) {
   if (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
-#ifdef _WIN32
-  return fromGame(path);
-#else
-  return visibleText(path, TextEncoding::utf8);
-#endif
+  return shown(path);
 }
 
 // The system's words for an errno value, in the language when the C library has them.
