@@ -75,7 +75,7 @@ struct ConvertOptions {
 
 [[nodiscard]] bool fileExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::exists(path, error);
+  return std::filesystem::is_regular_file(path, error);
 }
 
 [[nodiscard]] std::uint64_t fileSize(const std::string& path) {
