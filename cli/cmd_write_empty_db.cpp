@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/visible_text.h"
 #include "commands.h"
 #include "pdb/palm_database.h"
 
@@ -29,8 +30,9 @@ void addWriteEmptyDbCommand(CLI::App& app, int& exitCode) {
     if (options->creator.size() != 4) throw CLI::ValidationError("--creator", "not four characters");
     PalmDatabasePtr database = makeDatabase();
     (void)database->setHeader(options->name, options->type, options->creator);
-    if (database->writeTo(options->path) != 0) {
-      std::fprintf(stderr, "vurovaz: %s: cannot write the file\n", options->path.c_str());
+    if (const FileWriteResult written = database->writeTo(options->path); !written.ok()) {
+      std::fprintf(stderr, "vurovaz: error: %s: %s\n", visibleText(options->path, TextEncoding::utf8).c_str(),
+                   describeWriteFailure(written).c_str());
       exitCode = kExitFailure;
       return;
     }

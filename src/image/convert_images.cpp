@@ -68,9 +68,10 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
   if (!context.cancelRequested()) {
     context.reportProgress(base + span);
     context.setStatusText("output PDB");
-    if (database->writeTo(outputFilePath(context.settings().outputFolder, kFileName)) != 0) {
-      context.showMessage(kCannotWrite);
-    }
+    const FileWriteResult written =
+        database->writeTo(outputFilePath(context.settings().outputFolder, kFileName),
+                          {.stillWanted = [&] { return !context.cancelRequested(); }});
+    if (!written.ok() && written.status != WriteStatus::abandoned) context.showMessage(kCannotWrite);
   }
   return 0;
 }

@@ -42,6 +42,7 @@ class ConversionJob {
   // panel's inputs, checks them and starts the worker.
   StartResult startOrCancel();
   // Only the first step of the start command: a running job is asked to stop; otherwise nothing.
+  // Safe in a signal handler: one load and one store of lock-free atomics.
   void requestCancel() noexcept;
   // Joins the worker of the current or last run (for the command line and tests).
   void waitUntilIdle();
@@ -60,6 +61,7 @@ class ConversionJob {
   // Shared with the worker; plain atomic loads and stores, no read-modify-write.
   std::atomic<int> jobRunning{0};
   std::atomic<int> cancelRequested{0};
+  static_assert(std::atomic<int>::is_always_lock_free);
   std::thread worker_;  // joined before the next start (it has finished by then) and at the end
   RunOutcome lastRun_;  // written by the worker only
 };

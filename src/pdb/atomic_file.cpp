@@ -1,83 +1,141 @@
 #include "pdb/atomic_file.h"
 
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "base/paths.h"
+#include "pdb/atomic_file_system.h"
 
 namespace vurovaz {
 namespace {
 
-// The C library's narrow file functions take the path bytes as they are (the ANSI code page on
-// Windows), which is what the folders hold; std::filesystem would convert them.
-struct FileClose {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileClose>;
+using namespace atomic_file_system;
 
-class FileSink final : public ByteSink {
- public:
-  explicit FileSink(std::FILE* file) noexcept : file_(file) {}
-  [[nodiscard]] bool write(ByteSpan bytes) override {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLetters = 12;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr int kCreateAttempts = 100;
+
+// 12 letters from the system's random source (71 bits): no other writer can guess the name in
+// advance, so none can plant anything there; the exclusive creation catches the rest.
+[[nodiscard]] std::string randomLetters() {
+  std::string letters(kRandomLetters, 'x');
+  try {
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, kNameLetters.size() - 1);
+    for (char& c : letters) c = kNameLetters[pick(source)];
+  } catch (const std::exception&) {
+    // No random source: a name from the clock still collides only by chance, and a collision
+    // only costs another attempt.
+    auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (char& c : letters) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      c = kNameLetters[(seed >> 33) % kNameLetters.size()];
+    }
   }
-
- private:
-  std::FILE* file_;
-};
-
-[[nodiscard]] bool fileExists(const std::string& path) {
-  return FilePtr(std::fopen(path.c_str(), "rb")) != nullptr;
+  return letters;
 }
 
-// A name beside path that no file has yet.
-[[nodiscard]] std::string freeSiblingName(const std::string& path, const char* suffix) {
-  constexpr int kAttempts = 1000;
-  for (int i = 0; i < kAttempts; ++i) {
-    std::string candidate = path + suffix + std::to_string(i);
-    if (!fileExists(candidate)) return candidate;
-  }
-  return {};
-}
-
-// std::rename replaces an existing target atomically on POSIX. Windows' rename refuses an
-// existing target, so there the old file is moved aside first and put back if the new one
-// cannot take its place (a folder cannot be opened as a file, so it is never moved).
-[[nodiscard]] bool renameOver(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+[[nodiscard]] std::size_t fileNameStart(const std::string& path) {
 #ifdef _WIN32
-  if (!fileExists(to)) return false;
-  const std::string aside = freeSiblingName(to, ".old");
-  if (aside.empty() || std::rename(to.c_str(), aside.c_str()) != 0) return false;
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    (void)std::rename(aside.c_str(), to.c_str());
-    return false;
-  }
-  (void)std::remove(aside.c_str());
-  return true;
+  const std::size_t separator = path.find_last_of("\\/");
 #else
-  return false;
+  const std::size_t separator = path.rfind(kPathSeparator);
 #endif
+  return separator == std::string::npos ? 0 : separator + 1;
 }
 
-[[nodiscard]] FileWriteResult writeAll(FilePtr file, const std::function<bool(ByteSink&)>& produce) {
-  FileSink sink(file.get());
+[[nodiscard]] FileWriteResult failure(WriteStatus status, int error = 0) { return {status, error}; }
+
+// Writes produce's bytes into a new temporary file beside path and renames it over path. The
+// caller holds the folder's lock when there is one.
+[[nodiscard]] FileWriteResult writeAndRename(const std::string& path,
+                                             const std::function<bool(ByteSink&)>& produce,
+                                             const ReplaceOptions& options) {
+  TemporaryFile file;  // removed on every return before the rename
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kCreateAttempts && error == EEXIST; ++attempt)
+    error = file.create(path + "." + randomLetters() + std::string(kTemporarySuffix));
+  if (error != 0) return failure(WriteStatus::cannotCreate, error);
+
+  class Sink final : public ByteSink {
+   public:
+    explicit Sink(TemporaryFile& file) noexcept : file_(file) {}
+    [[nodiscard]] bool write(ByteSpan bytes) override {
+      if (error_ == 0) error_ = file_.write(bytes);
+      return error_ == 0;
+    }
+    int error_ = 0;
+
+   private:
+    TemporaryFile& file_;
+  } sink(file);
+
   const bool produced = produce(sink);
-  const bool flushed = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
-  const bool closed = std::fclose(file.release()) == 0;
-  return produced && flushed && closed ? FileWriteResult::written : FileWriteResult::writeFailed;
+  error = sink.error_ != 0 ? sink.error_ : file.syncAndClose();
+  if (!produced || error != 0) return failure(WriteStatus::writeFailed, error);
+  if (options.stillWanted && !options.stillWanted()) return failure(WriteStatus::abandoned);
+  error = file.renameOver(path);
+  if (error != 0) return failure(WriteStatus::cannotReplace, error);
+  return {};
 }
 
 }  // namespace
 
-FileWriteResult replaceFile(const std::string& path, const std::function<bool(ByteSink&)>& produce) {
-  const std::string temporary = freeSiblingName(path, ".tmp");
-  if (temporary.empty()) return FileWriteResult::cannotCreate;
-  FilePtr file(std::fopen(temporary.c_str(), "wb"));
-  if (!file) return FileWriteResult::cannotCreate;
+bool isTemporaryNameOf(std::string_view fileName, std::string_view target) noexcept {
+  const std::size_t length = target.size() + 1 + kRandomLetters + kTemporarySuffix.size();
+  if (fileName.size() != length || !fileName.starts_with(target) || fileName[target.size()] != '.' ||
+      !fileName.ends_with(kTemporarySuffix))
+    return false;
+  const std::string_view letters = fileName.substr(target.size() + 1, kRandomLetters);
+  return letters.find_first_not_of(kNameLetters) == std::string_view::npos;
+}
 
-  FileWriteResult result = writeAll(std::move(file), produce);
-  if (result == FileWriteResult::written && !renameOver(temporary, path))
-    result = FileWriteResult::cannotReplace;
-  if (result != FileWriteResult::written) (void)std::remove(temporary.c_str());
+std::string describeWriteFailure(const FileWriteResult& result) {
+  std::string text;
+  switch (result.status) {
+    case WriteStatus::written:
+      return "written";
+    case WriteStatus::tooLarge:
+      return "too large for a database (more than 65535 records or 4 GiB)";
+    case WriteStatus::notRegular:
+      return "is not a regular file";
+    case WriteStatus::busy:
+      return "another conversion is writing here";
+    case WriteStatus::abandoned:
+      return "cancelled before the file was replaced";
+    case WriteStatus::cannotCreate:
+      text = "cannot create a temporary file";
+      break;
+    case WriteStatus::writeFailed:
+      text = "cannot write the file";
+      break;
+    case WriteStatus::cannotReplace:
+      text = "cannot replace the file";
+      break;
+  }
+  if (result.error != 0) {
+    text += ": ";
+    text += std::strerror(result.error);
+  }
+  return text;
+}
+
+FileWriteResult replaceFile(const std::string& path, const std::function<bool(ByteSink&)>& produce,
+                            const ReplaceOptions& options) {
+  const std::size_t nameStart = fileNameStart(path);
+  const std::string fileName = path.substr(nameStart);
+  if (targetKind(path) == TargetKind::other) return failure(WriteStatus::notRegular);
+
+  OutputFolder folder(nameStart == 0 ? std::string(".") : path.substr(0, nameStart));
+  const LockState lock = folder.lock(options.lockWait);
+  if (lock == LockState::busy) return failure(WriteStatus::busy);
+  folder.removeStaleTemporaries(fileName);
+
+  const FileWriteResult result = writeAndRename(path, produce, options);
+  if (result.ok()) folder.sync();
   return result;
 }
 

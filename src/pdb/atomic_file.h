@@ -1,24 +1,69 @@
-// Writing a file so that readers see either the old file or the complete new one.
+// Writing a file so that readers see either the old file or the complete new one, and two
+// writers never mix their bytes.
+//
+// The bytes go to a temporary file created exclusively (never through a link, never an existing
+// name) under an unpredictable name in the target's folder, are synced, and the file is renamed
+// over the target; then the folder is synced, so the new name survives a power cut.
+//
+// On POSIX systems a writer holds an advisory lock on the folder from the temporary file's
+// creation to its rename or removal. Two writers into one folder therefore take turns (the last
+// rename wins, both are told the truth), and a writer holding the lock knows that every
+// temporary file of ours it finds there belongs to a writer that is gone (the kernel drops the
+// lock of a process that dies), so it removes them. On Windows the temporary file is held open
+// without sharing: a leftover that can be deleted has no writer any more.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "pdb/byte_sink.h"
 
 namespace vurovaz {
 
-enum class FileWriteResult : int {
-  written = 0,
-  cannotCreate = 1,   // no temporary file could be created beside the target
-  writeFailed = 2,    // a write, the flush or the close failed (full disk), or produce gave up
-  cannotReplace = 3,  // the finished file could not be renamed over the target
+enum class WriteStatus : std::uint8_t {
+  written,
+  tooLarge,       // more than 65535 records, or offsets beyond 32 bits
+  notRegular,     // the target exists and is not a regular file
+  busy,           // another writer held the folder's lock for longer than the wait
+  cannotCreate,   // no temporary file could be created in the target's folder
+  writeFailed,    // a write, the sync or the close failed (full disk), or produce gave up
+  cannotReplace,  // the finished file could not be renamed over the target
+  abandoned,      // stillWanted said no before the rename; nothing was replaced
 };
 
-// Runs produce on a sink into a fresh temporary file in the target's folder, flushes and closes
-// it and renames it over path. On every failure the temporary file is removed and an existing
+// What writing one file did. The target is unchanged after every status but written.
+struct FileWriteResult {
+  WriteStatus status = WriteStatus::written;
+  int error = 0;  // the system's reason (an errno value), 0 when there is none
+
+  [[nodiscard]] bool ok() const noexcept { return status == WriteStatus::written; }
+  friend bool operator==(const FileWriteResult&, const FileWriteResult&) = default;
+};
+
+// Why a write failed, in words, with the system's reason where there is one:
+// "is not a regular file", "cannot create a temporary file: Permission denied".
+[[nodiscard]] std::string describeWriteFailure(const FileWriteResult& result);
+
+struct ReplaceOptions {
+  // Called after the new file is complete and synced, just before the rename; false abandons
+  // the write (a cancel that came in while the file was written).
+  std::function<bool()> stillWanted{};
+  // How long to wait for another writer's lock on the folder.
+  std::chrono::milliseconds lockWait{30000};
+};
+
+// Runs produce on a sink into a fresh temporary file in the target's folder and puts the
+// complete file in path's place. On every failure the temporary file is removed and an existing
 // file at path is left untouched. path is taken as bytes (CP932 on Windows).
 [[nodiscard]] FileWriteResult replaceFile(const std::string& path,
-                                          const std::function<bool(ByteSink&)>& produce);
+                                          const std::function<bool(ByteSink&)>& produce,
+                                          const ReplaceOptions& options = {});
+
+// True for the names replaceFile gives the temporary files of target (a file name, no folder):
+// "<target>." + 12 letters or digits + ".tmp".
+[[nodiscard]] bool isTemporaryNameOf(std::string_view fileName, std::string_view target) noexcept;
 
 }  // namespace vurovaz

@@ -170,21 +170,14 @@ bool PalmDatabase::serialize(ByteSink& sink) const {
   return sink.write(header) && sink.write(list) && sink.write(heap_);
 }
 
-int PalmDatabase::writeTo(const std::string& path) {
-  if (records_.size() > pdb::kMaxRecords) return kWriteTooLarge;
-  switch (replaceFile(path, [this](ByteSink& sink) { return serialize(sink); })) {
-    case FileWriteResult::written:
-      break;
-    case FileWriteResult::cannotCreate:
-      return kWriteCannotCreate;
-    case FileWriteResult::writeFailed:
-      return kWriteFailed;
-    case FileWriteResult::cannotReplace:
-      return kWriteCannotReplace;
-  }
+FileWriteResult PalmDatabase::writeTo(const std::string& path, const ReplaceOptions& options) {
+  if (records_.size() > pdb::kMaxRecords) return {WriteStatus::tooLarge};
+  const FileWriteResult result = replaceFile(
+      path, [this](ByteSink& sink) { return serialize(sink); }, options);
+  if (!result.ok()) return result;
   freeBuffers();
   nextUniqueId = 0;
-  return 0;
+  return result;
 }
 
 }  // namespace vurovaz

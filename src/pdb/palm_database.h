@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "pdb/atomic_file.h"
 #include "pdb/byte_sink.h"
 
 namespace vurovaz {
@@ -31,12 +32,6 @@ class RefCountedObject {
   std::int32_t referenceCount = 1;
 };
 
-// Non-zero results of PalmDatabase::writeTo; the target file is unchanged after each of them.
-inline constexpr int kWriteCannotCreate = 1;   // no file could be created in the folder
-inline constexpr int kWriteFailed = 2;         // a write failed after creation (full disk)
-inline constexpr int kWriteCannotReplace = 3;  // the finished file could not replace the target
-inline constexpr int kWriteTooLarge = 4;       // more than 65535 records, or offsets beyond 32 bits
-
 class PalmDatabase final : public RefCountedObject {
  public:
   // Frees the record list and the data heap, then releases like the base.
@@ -51,10 +46,9 @@ class PalmDatabase final : public RefCountedObject {
   // length 0 is stored as two zero bytes; odd lengths get one zero pad byte. Returns 0, or 1
   // (nothing appended) when memory is exhausted or the heap would pass 32-bit offsets.
   int appendRecord(ByteSpan data);
-  // Writes the PDB file: 0 on success (the database is then empty), non-zero when the file
-  // cannot be written. Never leaves a truncated file or destroys an existing one: the bytes go
-  // to a temporary file in the same folder, which replaces the target only when complete.
-  [[nodiscard]] int writeTo(const std::string& path);
+  // Writes the PDB file through replaceFile (the database is empty after a success). Never leaves
+  // a truncated file or destroys an existing one.
+  [[nodiscard]] FileWriteResult writeTo(const std::string& path, const ReplaceOptions& options = {});
   // The same bytes into a sink; false when the sink failed or the database cannot be
   // represented (more than 65535 records). Does not empty the database.
   [[nodiscard]] bool serialize(ByteSink& sink) const;

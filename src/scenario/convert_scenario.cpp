@@ -76,7 +76,10 @@ int convertScenario(JobContext& context, const ImageCatalog& catalog, int span, 
   if (!context.cancelRequested()) {
     context.reportProgress(base + span);
     context.setStatusText("output PDB");
-    if (database->writeTo(outputFilePath(context.settings().outputFolder, "qlrscn.pdb")) != 0) {
+    const FileWriteResult written =
+        database->writeTo(outputFilePath(context.settings().outputFolder, "qlrscn.pdb"),
+                          {.stillWanted = [&] { return !context.cancelRequested(); }});
+    if (!written.ok() && written.status != WriteStatus::abandoned) {
       context.showMessage(
           "qlrscn.pdb\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc\x82\xb5\x82\xbd");
     }

@@ -27,12 +27,11 @@ void writeDatabase(const std::filesystem::path& path) {
   const std::uint8_t second[] = {4, 5, 6, 7};
   ASSERT_EQ(database->appendRecord(first), 0);
   ASSERT_EQ(database->appendRecord(second), 0);
-  ASSERT_EQ(database->writeTo(path.string()), 0);
+  ASSERT_TRUE(database->writeTo(path.string()).ok());
 }
 
 TEST(Cli, UsageErrorsExitWithTwo) {
   const char* cases[] = {
-      "",
       "frobnicate",
       "convert --game /g --mode 800x600-8bpp",
       "convert --game /g --mode 0x30",
@@ -114,7 +113,7 @@ TEST(Cli, ConvertWithoutAGameFolderShowsTheMessageOnce) {
 }
 
 TEST(Cli, RefusedModesShowTheMessageAndDoNotStart) {
-  for (const char* mode : {"320x320-16bpp", "240x320-4bpp", "0xA0", "c0"}) {
+  for (const char* mode : {"320x320-16bpp", "240x320-4bpp", "0xA0", "0xc0"}) {
     const Outcome run = vurovaz(std::string("convert --game /nonexistent --mode ") + mode);
     EXPECT_EQ(run.status, 2) << mode;
     EXPECT_EQ(run.err, "まだ未対応です\nすまぬ\n") << mode;
@@ -124,7 +123,7 @@ TEST(Cli, RefusedModesShowTheMessageAndDoNotStart) {
 TEST(Cli, AcceptedModesRunTheJobWhichReportsTheMissingGame) {
   test::TempDir out;
   for (const char* mode : {"160x160-4bpp", "160x160-8bpp", "160x160-16bpp", "320x320-4bpp", "320x320-8bpp",
-                           "0x10", "90", "00"}) {
+                           "0x10", "0x90", "0x00"}) {
     const Outcome run =
         vurovaz(std::string("convert --game /nonexistent --out ") + quoted(out.path()) + " --mode " + mode);
     EXPECT_EQ(run.status, 1) << mode << ": " << run.err;

@@ -21,7 +21,7 @@ void writeDatabase(const std::filesystem::path& path, const std::vector<std::vec
   PalmDatabasePtr database = makeDatabase();
   database->nextUniqueId = 0x34F300;
   for (const auto& record : records) ASSERT_EQ(database->appendRecord(record), 0);
-  ASSERT_EQ(database->writeTo(path.string()), 0);
+  ASSERT_TRUE(database->writeTo(path.string()).ok());
 }
 
 TEST(DumpScenarioCommand, ListsRecordsWithTextsInUtf8) {

@@ -160,7 +160,7 @@ std::vector<std::uint8_t> smallDatabase(const char* type) {
   EXPECT_EQ(database->setHeader("PalmQuillmer2 image file", type, "pQLR"), 0);
   EXPECT_EQ(database->appendRecord(record), 0);
   EXPECT_EQ(database->appendRecord(ByteSpan(record).first(8)), 0);
-  EXPECT_EQ(database->writeTo((dir.path() / "db.pdb").string()), 0);
+  EXPECT_TRUE(database->writeTo((dir.path() / "db.pdb").string()).ok());
   return readFile(dir.path() / "db.pdb");
 }
 

@@ -1,18 +1,28 @@
 #include "pdb/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
+#include "pdb/atomic_file_system.h"
 #include "pdb/palm_database.h"
 #include "pdb_test_util.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Passes writes on to the file until its Nth write (from 1), which fails.
 class FailingSink final : public ByteSink {
@@ -26,13 +36,26 @@ class FailingSink final : public ByteSink {
   int writes_ = 0;
 };
 
-[[nodiscard]] std::string contents(const std::filesystem::path& path) {
+[[nodiscard]] std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-[[nodiscard]] std::size_t filesIn(const std::filesystem::path& dir) {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+[[nodiscard]] std::size_t filesIn(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+[[nodiscard]] bool writeNew(ByteSink& file) {
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  return file.write(bytes);
+}
+
+// One of our temporary names for target, as a writer would have chosen it.
+[[nodiscard]] std::string temporaryName(const std::string& target, int i) {
+  std::string letters = "AAAAAAAAAAAA";
+  for (int k = 0; k < 4; ++k, i /= 62)
+    letters[k] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[i % 62];
+  return target + "." + letters + ".tmp";
 }
 
 TEST(ReplaceFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
@@ -46,7 +69,7 @@ TEST(ReplaceFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
       FailingSink sink(file, failAt);
       return database->serialize(sink);
     });
-    EXPECT_EQ(result, FileWriteResult::writeFailed) << "failing write " << failAt;
+    EXPECT_EQ(result.status, WriteStatus::writeFailed) << "failing write " << failAt;
     EXPECT_EQ(contents(path), "old database") << "failing write " << failAt;
     EXPECT_EQ(filesIn(dir.path()), 1u) << "failing write " << failAt;
   }
@@ -54,36 +77,143 @@ TEST(ReplaceFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
 
 TEST(ReplaceFile, NoFileAppearsWhenTheFirstWriteOfANewFileFails) {
   test::TempDir dir;
-  const auto path = dir / "qlrimg.pdb";
-  EXPECT_EQ(replaceFile(path.string(), [](ByteSink&) { return false; }), FileWriteResult::writeFailed);
+  EXPECT_EQ(replaceFile((dir / "qlrimg.pdb").string(), [](ByteSink&) { return false; }).status,
+            WriteStatus::writeFailed);
   EXPECT_EQ(filesIn(dir.path()), 0u);
 }
 
-TEST(ReplaceFile, ATargetThatCannotBeReplacedIsLeftAsItWas) {
+TEST(ReplaceFile, ATargetThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
   test::TempDir dir;
-  const auto path = dir / "qlrimg.pdb";
-  std::filesystem::create_directory(path);
-  std::ofstream(path / "inside") << "kept";
-  const auto result = replaceFile(path.string(), [](ByteSink& file) {
-    const std::uint8_t bytes[] = {1, 2, 3};
-    return file.write(bytes);
-  });
-  EXPECT_EQ(result, FileWriteResult::cannotReplace);
-  EXPECT_EQ(contents(path / "inside"), "kept");
-  EXPECT_EQ(filesIn(dir.path()), 1u) << "the temporary file is removed";
+  const auto outside = dir / "outside";
+  std::ofstream(outside) << "kept";
+  const std::function<void(const fs::path&)> plants[] = {
+      [](const fs::path& p) { fs::create_directory(p); },
+      [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+      [&](const fs::path& p) { fs::create_symlink(outside, p); },
+      [&](const fs::path& p) { fs::create_symlink(dir / "nowhere", p); },
+  };
+  for (const auto& plant : plants) {
+    const auto path = dir / "qlrimg.pdb";
+    plant(path);
+    const fs::file_status before = fs::symlink_status(path);
+    EXPECT_EQ(replaceFile(path.string(), writeNew).status, WriteStatus::notRegular);
+    EXPECT_EQ(fs::symlink_status(path).type(), before.type());
+    EXPECT_EQ(contents(outside), "kept");
+    EXPECT_EQ(filesIn(dir.path()), 2u) << "no temporary file stays";
+    fs::remove(path);
+  }
 }
 
-TEST(ReplaceFile, LeftoverTemporaryNamesAreSkippedAndKept) {
+// Whatever another process planted at a name, the temporary file is never opened through it: a
+// link is not followed and a FIFO is not opened (which would wait for a writer for ever).
+TEST(ReplaceFile, ATemporaryFileIsNeverCreatedThroughAPlantedName) {
+  test::TempDir dir;
+  const auto outside = dir / "outside";
+  std::ofstream(outside) << "kept";
+  const std::function<void(const fs::path&)> plants[] = {
+      [&](const fs::path& p) { fs::create_symlink(outside, p); },
+      [&](const fs::path& p) { fs::create_symlink(dir / "nowhere", p); },
+      [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+      [](const fs::path& p) { std::ofstream(p) << "someone else's"; },
+  };
+  for (const auto& plant : plants) {
+    const auto planted = dir / "planted";
+    plant(planted);
+    atomic_file_system::TemporaryFile file;
+    EXPECT_EQ(file.create(planted.string()), EEXIST);
+    EXPECT_EQ(contents(outside), "kept");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    fs::remove(planted);
+  }
+}
+
+TEST(ReplaceFile, TheNamesOfTemporaryFilesDifferAndAreRecognised) {
   test::TempDir dir;
   const auto path = dir / "qlrimg.pdb";
-  std::ofstream(path.string() + ".tmp0") << "someone else's";
-  const auto result = replaceFile(path.string(), [](ByteSink& file) {
-    const std::uint8_t bytes[] = {'n', 'e', 'w'};
-    return file.write(bytes);
-  });
-  ASSERT_EQ(result, FileWriteResult::written);
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    const auto result = replaceFile(path.string(), [&](ByteSink& file) {
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.path() != path) names.insert(entry.path().filename().string());
+      return writeNew(file);
+    });
+    ASSERT_TRUE(result.ok());
+  }
+  EXPECT_EQ(names.size(), 20u);
+  for (const std::string& name : names) EXPECT_TRUE(isTemporaryNameOf(name, "qlrimg.pdb")) << name;
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+
+  const std::pair<const char*, bool> cases[] = {
+      {"qlrimg.pdb.aB3dE6gH9jK1.tmp", true},  {"qlrimg.pdb.tmp0", false},
+      {"qlrimg.pdb.aB3dE6gH9jK.tmp", false},  {"qlrimg.pdb.aB3dE6gH9jK1.tmpx", false},
+      {"qlrscn.pdb.aB3dE6gH9jK1.tmp", false}, {"qlrimg.pdb.aB3dE6-H9jK1.tmp", false},
+      {"qlrimg.pdbxaB3dE6gH9jK1.tmp", false},
+  };
+  for (const auto& [name, ours] : cases) EXPECT_EQ(isTemporaryNameOf(name, "qlrimg.pdb"), ours) << name;
+}
+
+// Temporary files of writers that are gone (killed) are removed at the next write; what is not
+// ours (another name, a link, a folder) stays.
+TEST(ReplaceFile, LeftoversOfGoneWritersAreRemovedAndOthersKept) {
+  test::TempDir dir;
+  const auto path = dir / "qlrimg.pdb";
+  for (int i = 0; i < 1000; ++i) std::ofstream(temporaryName(path.string(), i)) << "stale";
+  const fs::path others[] = {dir / "qlrimg.pdb.tmp0", dir / "qlrscn.pdb.AAAAAAAAAAAA.tmp",
+                             temporaryName(path.string(), 5000), temporaryName(path.string(), 5001)};
+  std::ofstream(others[0]) << "someone else's";
+  std::ofstream(others[1]) << "the other database's";
+  fs::create_symlink(dir / "nowhere", others[2]);
+  fs::create_directory(others[3]);
+
+  ASSERT_TRUE(replaceFile(path.string(), writeNew).ok());
   EXPECT_EQ(contents(path), "new");
-  EXPECT_EQ(contents(path.string() + ".tmp0"), "someone else's");
+  EXPECT_EQ(filesIn(dir.path()), 5u);
+  for (const auto& other : others) EXPECT_TRUE(fs::symlink_status(other).type() != fs::file_type::not_found);
+}
+
+// While another writer holds the folder's lock its temporary file is left alone, and the write
+// waits for it; a writer that holds the lock too long makes the write fail as busy.
+TEST(ReplaceFile, AWriterHoldingTheFolderIsWaitedForAndItsFileKept) {
+  test::TempDir dir;
+  const auto path = dir / "qlrimg.pdb";
+  const std::string live = temporaryName(path.string(), 7);
+  std::ofstream(live) << "being written";
+  const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+
+  const auto busy = replaceFile(path.string(), writeNew, {.lockWait = std::chrono::milliseconds(50)});
+  EXPECT_EQ(busy.status, WriteStatus::busy);
+  EXPECT_EQ(describeWriteFailure(busy), "another conversion is writing here");
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_FALSE(fs::exists(path));
+
+  ASSERT_EQ(close(folder), 0);  // the other writer is gone
+  ASSERT_TRUE(replaceFile(path.string(), writeNew, {.lockWait = std::chrono::milliseconds(50)}).ok());
+  EXPECT_FALSE(fs::exists(live));
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(ReplaceFile, AWriteNoLongerWantedBeforeTheRenameChangesNothing) {
+  test::TempDir dir;
+  const auto path = dir / "qlrimg.pdb";
+  std::ofstream(path) << "old";
+  bool asked = false;
+  const auto result = replaceFile(path.string(), writeNew, {.stillWanted = [&] {
+                                    asked = true;
+                                    return false;
+                                  }});
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(result.status, WriteStatus::abandoned);
+  EXPECT_EQ(contents(path), "old");
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(ReplaceFile, FailuresKeepTheSystemsReason) {
+  test::TempDir dir;
+  const auto result = replaceFile((dir / "missing" / "qlrimg.pdb").string(), writeNew);
+  EXPECT_EQ(result, (FileWriteResult{WriteStatus::cannotCreate, ENOENT}));
+  EXPECT_EQ(describeWriteFailure(result), "cannot create a temporary file: No such file or directory");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,7 +166,7 @@ TEST(PalmDatabase, WriteToReplacesAnExistingFileAndEmptiesTheDatabase) {
 
   PalmDatabasePtr database = databaseWith({{0x41, 0x42, 0x43}});
   const Bytes expected = serialized(*database);
-  ASSERT_EQ(database->writeTo(path.string()), 0);
+  ASSERT_TRUE(database->writeTo(path.string()).ok());
   EXPECT_EQ(readFileBytes(path), expected);
   EXPECT_EQ(database->recordCount(), 0u);
   EXPECT_EQ(database->nextUniqueId, 0u);
@@ -176,7 +177,8 @@ TEST(PalmDatabase, WriteToReplacesAnExistingFileAndEmptiesTheDatabase) {
 TEST(PalmDatabase, WriteToAMissingFolderFailsAndKeepsTheRecords) {
   test::TempDir dir;
   PalmDatabasePtr database = databaseWith({{1}, {2}});
-  EXPECT_EQ(database->writeTo((dir / "missing" / "qlrimg.pdb").string()), kWriteCannotCreate);
+  EXPECT_EQ(database->writeTo((dir / "missing" / "qlrimg.pdb").string()),
+            (FileWriteResult{WriteStatus::cannotCreate, ENOENT}));
   EXPECT_EQ(database->recordCount(), 2u);
   EXPECT_EQ(database->nextUniqueId, 0x34F302u);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -193,7 +195,7 @@ TEST(PalmDatabase, RecordCountLimitIsTheCountFieldsWidth) {
   VectorSink sink;
   EXPECT_FALSE(database->serialize(sink));
   EXPECT_TRUE(sink.bytes().empty());
-  EXPECT_EQ(database->writeTo((dir / "big.pdb").string()), kWriteTooLarge);
+  EXPECT_EQ(database->writeTo((dir / "big.pdb").string()).status, WriteStatus::tooLarge);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -32,7 +32,7 @@ TEST(PalmPdbInterop, PerlReadsHeaderIdsAndRecords) {
   ASSERT_EQ(database->setHeader("PalmQuillmer2 scenario file", "aSCN", "pQLR"), 0);
   database->nextUniqueId = 0x35F500;
   ASSERT_EQ(database->appendRecord(test::Bytes{0x7F}), 0);
-  ASSERT_EQ(database->writeTo(path), 0);
+  ASSERT_TRUE(database->writeTo(path).ok());
 
   const std::string output =
       runAndCapture(std::string(VUROVAZ_PERL) + " '" VUROVAZ_PALM_PDB_SCRIPT "' '" + path + "' 2>&1");

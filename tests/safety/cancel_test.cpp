@@ -77,10 +77,11 @@ TEST(Cancel, BeforeEveryItemTheStoppedConversionWritesNothing) {
     ASSERT_EQ(job.startOrCancel(), StartResult::started);
     job.waitUntilIdle();
 
-    // The scenario is written once its loop has passed its last item; the images only when
-    // the press came after their last picture.
-    const bool scenarioWritten = report > kScripts;
-    const bool imagesWritten = report == kReports;
+    // A press that comes before a database is in place keeps it from being written, the one
+    // at its last progress report (after the loop's last poll) included; the scenario is
+    // written once the press comes during the images.
+    const bool scenarioWritten = report > kScripts + 1;
+    const bool imagesWritten = false;
     EXPECT_EQ(fs::exists(out / "qlrscn.pdb"), scenarioWritten);
     EXPECT_EQ(fs::exists(out / "qlrimg.pdb"), imagesWritten);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), {}),

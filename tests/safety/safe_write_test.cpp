@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -91,9 +92,10 @@ TEST(SafeWrite, AWriteRefusedByTheSystemKeepsTheEarlierDatabase) {
   for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{40000}}) {
     const int result = withFileSizeLimit(limit, [&] {
       PalmDatabasePtr database = databaseOf(1000, 60, 9);  // about 68 KB
-      return database->writeTo(target.string());
+      const FileWriteResult written = database->writeTo(target.string());
+      return written.status == WriteStatus::writeFailed && written.error == EFBIG ? 0 : 1;
     });
-    EXPECT_EQ(result, kWriteFailed) << "limit " << limit;
+    EXPECT_EQ(result, 0) << "limit " << limit << ": a failed write with the system's reason";
     EXPECT_EQ(bytesOf(target), earlier) << "limit " << limit;
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"qlrimg.pdb"}) << "limit " << limit;
   }
@@ -177,10 +179,12 @@ TEST(SafeWrite, AProcessKilledWhileWritingLeavesTheEarlierDatabase) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at " << killAt;
     EXPECT_EQ(bytesOf(target), earlier) << "killed at " << killAt;
   }
-  // The temporary files of the killed writers stay (nothing runs after a SIGKILL), but they do not
-  // stand in the way of the next write.
-  ASSERT_EQ(next->writeTo(target.string()), 0);
+  // The killed writers' temporary files stay until the next write, which knows their writers are
+  // gone and removes them.
+  EXPECT_GT(filesIn(dir.path()).size(), 1u);
+  ASSERT_TRUE(next->writeTo(target.string()).ok());
   EXPECT_EQ(bytesOf(target), complete);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"qlrscn.pdb"});
 }
 
 TEST(SafeWrite, AKillAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
@@ -193,7 +197,7 @@ TEST(SafeWrite, AKillAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
   // One undisturbed write shows how long writing takes; the kills are spread over that time.
   PalmDatabasePtr copy = databaseOf(1000, 16000, 8);
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(copy->writeTo((dir / "timing.pdb").string()), 0);
+  ASSERT_TRUE(copy->writeTo((dir / "timing.pdb").string()).ok());
   const auto duration = std::chrono::steady_clock::now() - start;
   fs::remove(dir / "timing.pdb");
 
@@ -208,7 +212,7 @@ TEST(SafeWrite, AKillAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
       close(ready[0]);
       const char go = 1;
       (void)!write(ready[1], &go, 1);
-      _exit(next->writeTo(target.string()));
+      _exit(next->writeTo(target.string()).ok() ? 0 : 1);
     }
     close(ready[1]);
     char go = 0;

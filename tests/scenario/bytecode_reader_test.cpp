@@ -147,7 +147,7 @@ TEST(DumpScenarioDatabase, ReportsDamagedRecordsAndFiles) {
   database->nextUniqueId = 0x34F300;
   database->appendRecord(Bytes{0x01, 0x0A, 0xB1, 0xB2});  // text without its zero byte
   const std::string path = (folder / "damaged.pdb").string();
-  ASSERT_EQ(database->writeTo(path), 0);
+  ASSERT_TRUE(database->writeTo(path).ok());
   std::ifstream in(path, std::ios::binary);
   const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const ScenarioDump dump = dumpScenarioDatabase(file);
