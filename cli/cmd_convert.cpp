@@ -93,6 +93,7 @@ struct ConvertOptions {
       break;
     case StartResult::noGameFolder:
     case StartResult::modeRefused:
+    case StartResult::noGameData:
       return kExitUsage;
     case StartResult::cancelRequested:
       return kExitFailure;  // cannot happen: no job ran before

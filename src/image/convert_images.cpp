@@ -17,15 +17,9 @@ namespace {
 constexpr const char* kDatabaseName = "PalmQuillmer2 image file";
 constexpr const char* kDatabaseType = "aIMG";
 constexpr const char* kCreator = "pQLR";
-constexpr const char* kFileName = "qlrimg.pdb";
 constexpr std::uint32_t kFirstUniqueId = 0x34F300;
 constexpr int kReservedRecords = 1024;
 constexpr std::uint32_t kReservedHeapBytes = 0x800000;  // 8 MiB
-
-constexpr const char* kCannotRead =
-    " \x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";  //  が読み込めませんでした
-constexpr const char* kCannotWrite =
-    "qlrimg.pdb\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // qlrimg.pdbの作成に失敗しました
 
 // Converts every picture into a record of database, on the job's thread or ahead of it on the
 // pool's workers; either way the panel sees every picture in catalog order from this thread.
@@ -38,18 +32,27 @@ constexpr const char* kCannotWrite =
     context.reportProgress(base + int((std::int64_t(i) * span) / std::int64_t(count)));
     if (context.isCancelled()) break;
     const CatalogEntry& entry = catalog.entries[i];
-    context.setStatusText(pictureLabel(entry));
+    const std::string label = pictureLabel(entry);
+    context.showStatus({.stage = Stage::picture, .index = i, .count = count, .picture = label});
 
     const PictureOutcome& outcome = pool.take(i);
     if (outcome.step == PictureStep::cannotOpen) {
-      context.showMessage(outcome.path + kCannotRead);
+      context.report({.code = DiagCode::pictureArchiveUnreadable,
+                      .archive = std::string(entry.archive),
+                      .picture = label,
+                      .path = outcome.path,
+                      .systemError = outcome.systemError});
       return false;
     }
     if (outcome.step == PictureStep::failed) {
-      context.showMessage(pictureFailureMessage(outcome.failure, entry));
+      context.report(pictureDiagnostic(outcome.failure, entry));
       return false;
     }
-    for (const auto& [text, title] : outcome.warnings) context.showWarning(text, title);
+    // The compressor has one warning: the record was cut to 65,534 bytes.
+    for (std::size_t w = 0; w < outcome.warnings.size(); ++w) {
+      context.report(
+          {.code = DiagCode::recordOver64K, .archive = std::string(entry.archive), .picture = label});
+    }
     (void)database.appendRecord(outcome.record);
   }
   return true;
@@ -63,15 +66,29 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
   database->nextUniqueId = kFirstUniqueId;
   (void)database->reserve(kReservedRecords, kReservedHeapBytes);
 
+  // No picture at all means the archives were not found or not readable (each reported while
+  // the catalog was built): an existing database is never replaced by an empty one.
+  if (catalogCount(catalog) == 0) {
+    context.report({.code = DiagCode::noPictures, .path = context.settings().gameFolder + "Image"});
+    return 1;
+  }
   if (!convertPictures(context, catalog, span, base, *database)) return 1;
 
   if (!context.cancelRequested()) {
     context.reportProgress(base + span);
-    context.setStatusText("output PDB");
+    context.showStatus({.stage = Stage::writing, .database = Database::images});
+    const std::string path = outputFilePath(context.settings().outputFolder, kImageFileName);
+    const std::size_t records = database->recordCount();
     const FileWriteResult written =
-        database->writeTo(outputFilePath(context.settings().outputFolder, kFileName),
-                          {.stillWanted = [&] { return !context.cancelRequested(); }});
-    if (!written.ok() && written.status != WriteStatus::abandoned) context.showMessage(kCannotWrite);
+        database->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); }});
+    if (written.ok()) {
+      context.report({.code = DiagCode::imagesWritten, .path = path, .count = records});
+    } else if (written.status != WriteStatus::abandoned) {
+      context.report({.code = DiagCode::imagesNotWritten,
+                      .path = path,
+                      .systemError = written.error,
+                      .detail = describeWriteFailure(written)});
+    }
   }
   return 0;
 }

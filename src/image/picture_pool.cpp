@@ -1,6 +1,7 @@
 #include "image/picture_pool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -53,6 +54,7 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, Pict
                     PictureOutcome& outcome) {
   outcome.step = PictureStep::converted;
   outcome.failure = {};
+  outcome.systemError = 0;
   outcome.record = {};
   outcome.warnings.clear();
   const std::string archive(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'));
@@ -60,8 +62,10 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, Pict
   PictureResult result;
   {
     ArchiveFile file;  // open only while its stream is inflated
+    errno = 0;
     if (!file.open(outcome.path, entry.dataOffset)) {
       outcome.step = PictureStep::cannotOpen;
+      outcome.systemError = errno;
       return;
     }
     result = inflatePicture(file, entry, buffers);

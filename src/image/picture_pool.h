@@ -35,6 +35,7 @@ enum class PictureStep : std::uint8_t {
 struct PictureOutcome {
   PictureStep step = PictureStep::converted;
   std::string path;       // the picture's archive file
+  int systemError = 0;    // cannotOpen: errno of the failed open
   PictureResult failure;  // failed: status and zlib's text
   ByteSpan record;        // converted: the image record, valid until the next take
   std::vector<std::pair<std::string, std::string>> warnings;  // (text, title) the compressor showed

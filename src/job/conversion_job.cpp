@@ -10,17 +10,19 @@
 namespace vurovaz {
 namespace {
 
-// Forwards every operation to the front end's panel and counts the messages the steps show, so
-// that a run can tell whether anything failed: the steps show a message only for a failure.
-class CountingPanel final : public ConverterPanel {
+// Forwards every operation to the front end's panel and keeps what the steps report about each
+// database, so that a run can tell what it wrote and what failed.
+class OutcomePanel final : public ConverterPanel {
  public:
-  explicit CountingPanel(ConverterPanel& inner) noexcept : inner_(inner) {}
+  OutcomePanel(ConverterPanel& inner, RunOutcome& outcome) noexcept : inner_(inner), outcome_(outcome) {}
 
-  void setStatusText(std::string_view text) override { inner_.setStatusText(text); }
-  void showMessage(std::string_view text) override {
-    ++messages_;
-    inner_.showMessage(text);
+  void report(const Diagnostic& diagnostic) override {
+    record(diagnostic);
+    inner_.report(diagnostic);
   }
+  void showStatus(const JobStatus& status) override { inner_.showStatus(status); }
+  void setStatusText(std::string_view text) override { inner_.setStatusText(text); }
+  void showMessage(std::string_view text) override { inner_.showMessage(text); }
   void showProgress(int barPosition, std::string_view percentText) override {
     inner_.showProgress(barPosition, percentText);
   }
@@ -31,11 +33,40 @@ class CountingPanel final : public ConverterPanel {
   void setInputsEnabled(bool enabled) override { inner_.setInputsEnabled(enabled); }
   void setStartCaption(std::string_view caption) override { inner_.setStartCaption(caption); }
 
-  [[nodiscard]] int messages() const noexcept { return messages_; }
-
  private:
+  void record(const Diagnostic& diagnostic) {
+    DatabaseOutcome* database = nullptr;
+    switch (databaseOf(diagnostic.code)) {
+      case Database::images:
+        database = &outcome_.images;
+        break;
+      case Database::scenario:
+        database = &outcome_.scenario;
+        break;
+      case Database::none:
+        break;
+    }
+    switch (severityOf(diagnostic.code)) {
+      case Severity::error:
+        ++outcome_.errors;
+        if (database != nullptr && !database->failure) database->failure = diagnostic;
+        break;
+      case Severity::warning:
+        ++outcome_.warnings;
+        break;
+      case Severity::note:
+        if (database != nullptr &&
+            (diagnostic.code == DiagCode::imagesWritten || diagnostic.code == DiagCode::scenarioWritten)) {
+          database->written = true;
+          database->path = diagnostic.path;
+          database->records = diagnostic.count;
+        }
+        break;
+    }
+  }
+
   ConverterPanel& inner_;
-  int messages_ = 0;
+  RunOutcome& outcome_;
 };
 
 [[nodiscard]] bool isRefusedMode(ModeCode mode) noexcept {
@@ -46,7 +77,8 @@ class CountingPanel final : public ConverterPanel {
 
 ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)
     : panel_(panel), steps_(std::move(steps)) {
-  assert(steps_.buildCatalog && steps_.freeCatalog && steps_.convertScenario && steps_.convertImages);
+  assert(steps_.hasGameData && steps_.buildCatalog && steps_.freeCatalog && steps_.convertScenario &&
+         steps_.convertImages);
 }
 
 ConversionJob::~ConversionJob() {
@@ -65,12 +97,18 @@ StartResult ConversionJob::startOrCancel() {
   }
   panel_.readInputs(settings_);
   if (settings_.gameFolder.empty()) {
-    panel_.showMessage(messages::kNoGameFolder);
+    panel_.report({.code = DiagCode::noGameFolder});
     return StartResult::noGameFolder;
   }
   if (isRefusedMode(settings_.modeCode)) {
-    panel_.showMessage(messages::kModeRefused);
+    panel_.report({.code = DiagCode::modeRefused, .count = settings_.modeCode});
     return StartResult::modeRefused;
+  }
+  // A mistyped folder would otherwise run a job that reads nothing and replaces nothing but
+  // reports four unreadable archives; it is refused before anything is written.
+  if (!steps_.hasGameData(settings_.gameFolder)) {
+    panel_.report({.code = DiagCode::noGameData, .path = settings_.gameFolder});
+    return StartResult::noGameData;
   }
   // The previous worker has cleared jobRunning as its last step, so this join does not wait
   // for a job; it only collects the finished thread.
@@ -88,9 +126,9 @@ void ConversionJob::waitUntilIdle() {
 }
 
 void ConversionJob::runJob() {
-  CountingPanel panel(panel_);
-  JobContext context(settings_, panel, cancelRequested);
   RunOutcome outcome;
+  OutcomePanel panel(panel_, outcome);
+  JobContext context(settings_, panel, cancelRequested);
 
   panel_.setBusyCursor(true);
   panel_.setInputsEnabled(false);
@@ -113,11 +151,10 @@ void ConversionJob::runJob() {
       break;
   }
   (void)steps_.freeCatalog(catalog);
-  outcome.failureMessages = panel.messages();
 
   outcome.cancelled = context.isCancelled();
-  panel_.showMessage(outcome.cancelled ? messages::kCancelled : messages::kFinished);
   lastRun_ = outcome;
+  panel_.report({.code = outcome.cancelled ? DiagCode::cancelled : DiagCode::finished});
 
   panel_.setInputsEnabled(true);
   panel_.setStartCaption(messages::kStartCaption);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "job/diagnostic.h"
 
 namespace vurovaz {
 
@@ -64,12 +65,13 @@ enum class ArchiveError : std::uint8_t {
 struct ArchiveResult {
   ArchiveError error = ArchiveError::none;
   std::string zlibText;  // zlib's message for the stream, "???" when it gives none
+  int systemError = 0;   // cannotOpen: errno of the failed open
 
   [[nodiscard]] bool ok() const noexcept { return error == ArchiveError::none; }
 };
 
-// The text shown to the user for a failure (CP932).
-[[nodiscard]] std::string archiveErrorMessage(const ArchiveResult& result);
+// What a failure reports; path is the archive's file.
+[[nodiscard]] Diagnostic archiveDiagnostic(const ArchiveResult& result, std::string path);
 
 // Inflates the archive file's bytes (already cut to the first kScenarioFileReadBytes) and builds
 // the table. On failure archive holds nothing of use.
