@@ -26,18 +26,27 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
                                          " " + what + " of the standard set, which every sample game holds");
 }
 
+// The folder named on the command line as a path. Its text is UTF-8 (on Windows the program's
+// manifest makes that the code page), which a path must be told: from a plain string the
+// Windows C++ library would take it for Latin-1.
+[[nodiscard]] std::filesystem::path folderPath(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 // A folder that holds anything is refused without --force: the sample game would replace its
 // archives, and a real game's are costly to restore.
 [[nodiscard]] bool folderMayTakeTheGame(const std::string& folder, bool force) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  const std::filesystem::file_status status = std::filesystem::status(folderPath(folder), error);
   if (!std::filesystem::exists(status)) return true;
   if (!std::filesystem::is_directory(status)) {
     printError(folder + " is not a folder");
     return false;
   }
   if (force) return true;
-  if (std::filesystem::directory_iterator(folder, error) != std::filesystem::directory_iterator() || error) {
+  if (std::filesystem::directory_iterator(folderPath(folder), error) !=
+          std::filesystem::directory_iterator() ||
+      error) {
     printError(folder +
                (error ? ": " + error.message() : " is not empty; --force writes the sample game into it"));
     return false;
@@ -50,7 +59,7 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
   checkCount(command, "--pictures", arguments.game.pictures, game.pictures.size(), "pictures");
   checkCount(command, "--scripts", arguments.game.scripts, game.scripts.size(), "scripts");
   if (!folderMayTakeTheGame(arguments.folder, arguments.force)) return kExitFailure;
-  if (!gamewriter::writeSampleGame(arguments.folder, game)) {
+  if (!gamewriter::writeSampleGame(folderPath(arguments.folder), game)) {
     printError("cannot write the sample game to " + arguments.folder);
     return kExitFailure;
   }

@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "job/version.h"
+#include "windows/console.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -92,6 +93,7 @@ void addHelpCommand(CLI::App& app, int& exitCode) {
 
 int main(int argc, char** argv) {
   using namespace vurovaz::cli;
+  [[maybe_unused]] const ConsoleSetup console;  // for the whole run
   CLI::App app{
       "Converts the data files of the PC game Quillmer2 into the Palm OS databases of its handheld edition.",
       std::string(kProgramName)};

@@ -86,10 +86,13 @@ TEST(ManPage, NamesEveryCommandAndOptionOfTheHelp) {
     if (it == documented.end()) continue;
     EXPECT_EQ(it->second, longOptions(commandHelp.out)) << "options of " << name;
   }
-  // The program-wide options: the OPTIONS section.
+  // The program-wide options: the man page's OPTIONS section, the help's first block.
   const std::size_t options = page.find(".SH OPTIONS");
   ASSERT_NE(options, std::string::npos);
-  EXPECT_EQ(longOptions(page.substr(options, page.find(".SH COMMANDS") - options)), longOptions(help.out));
+  const std::size_t helpOptions = help.out.find("Options:");
+  ASSERT_NE(helpOptions, std::string::npos) << help.out;
+  EXPECT_EQ(longOptions(page.substr(options, page.find(".SH COMMANDS") - options)),
+            longOptions(help.out.substr(helpOptions, help.out.find("\n\n", helpOptions) - helpOptions)));
 }
 
 TEST(ManPage, CarriesTheProgramsVersion) {
