@@ -12,7 +12,7 @@
 
 #include "base/paths.h"
 #include "image/archive_format.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 
 namespace vurovaz {
 namespace {

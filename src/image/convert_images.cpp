@@ -7,7 +7,7 @@
 #include "image/catalog.h"
 #include "image/picture_data.h"
 #include "image/picture_pool.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/palm_database.h"
 
 namespace vurovaz {

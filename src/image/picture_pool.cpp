@@ -50,8 +50,8 @@ class WarningList final : public CompressNotifier {
 
 }  // namespace
 
-void convertPicture(const JobSettings& settings, const CatalogEntry& entry, PictureBuffers& buffers,
-                    PictureOutcome& outcome) {
+void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std::uint32_t blockEnd,
+                    PictureBuffers& buffers, PictureOutcome& outcome) {
   outcome.step = PictureStep::converted;
   outcome.failure = {};
   outcome.systemError = 0;
@@ -68,7 +68,7 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, Pict
       outcome.systemError = errno;
       return;
     }
-    result = inflatePicture(file, entry, buffers);
+    result = inflatePicture(file, entry, buffers, inflateRoute(settings), blockEnd);
   }
   if (result.status != PictureStatus::ok) {
     outcome.step = PictureStep::failed;
@@ -88,7 +88,10 @@ unsigned pictureWorkers(unsigned setting, std::size_t pictures) {
 
 PicturePool::PicturePool(const JobSettings& settings, const ImageCatalog& catalog, std::size_t count,
                          unsigned workers)
-    : settings_(settings), catalog_(catalog), count_(count) {
+    : settings_(settings),
+      catalog_(catalog),
+      count_(count),
+      blockEnds_(dataBlockEnds(std::span(catalog.entries).first(count))) {
   if (workers >= 2) {
     slots_.resize(std::size_t{workers} * kSlotsPerWorker);
     for (Slot& slot : slots_) slot.record.resize(kRecordBufferBytes);
@@ -119,7 +122,7 @@ PicturePool::~PicturePool() {
 const PictureOutcome& PicturePool::take(std::size_t index) {
   if (threads_.empty()) {
     Slot& slot = slots_.front();
-    convertPicture(settings_, catalog_.entries[index], *buffers_.front(), slot.outcome);
+    convertPicture(settings_, catalog_.entries[index], blockEnds_[index], *buffers_.front(), slot.outcome);
     return slot.outcome;
   }
   std::unique_lock lock(mutex_);
@@ -140,7 +143,7 @@ void PicturePool::work(PictureBuffers& buffers) {
       if (stopping_ || next_ >= count_) return;
       picture = next_++;
     }
-    convertPicture(settings_, catalog_.entries[picture], buffers, outcome);
+    convertPicture(settings_, catalog_.entries[picture], blockEnds_[picture], buffers, outcome);
     // The slot's last picture was taken and left behind, so the slot is this worker's alone.
     Slot& slot = slots_[picture % slots_.size()];
     const std::size_t length = outcome.record.size();

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "image/catalog.h"
-#include "job/job_context.h"
-#include "job/messages.h"
+#include "jobapi/job_context.h"
+#include "jobapi/messages.h"
 
 namespace vurovaz {
 namespace {

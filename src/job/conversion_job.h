@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "job/job_steps.h"
-#include "job/panel.h"
-#include "job/settings.h"
+#include "jobapi/panel.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 

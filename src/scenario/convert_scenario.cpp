@@ -5,7 +5,7 @@
 
 #include "base/paths.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/palm_database.h"
 #include "pdb/pdb_format.h"
 #include "scenario/scenario_archive.h"

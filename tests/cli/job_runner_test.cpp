@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
 

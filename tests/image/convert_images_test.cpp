@@ -17,7 +17,7 @@
 #include "image/canvas.h"
 #include "image/catalog.h"
 #include "image/picture_data.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/pdb_reader.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "image/catalog.h"
-#include "job/job_context.h"
-#include "job/messages.h"
+#include "jobapi/job_context.h"
+#include "jobapi/messages.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gamewriter/scenario_archive_writer.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"

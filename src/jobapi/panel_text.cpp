@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "job/diagnostic.h"
-#include "job/messages.h"
-#include "job/panel.h"
+#include "jobapi/diagnostic.h"
+#include "jobapi/messages.h"
+#include "jobapi/panel.h"
 
 namespace vurovaz {
 namespace {

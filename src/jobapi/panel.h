@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "job/diagnostic.h"
+#include "jobapi/diagnostic.h"
 
 namespace vurovaz {
 

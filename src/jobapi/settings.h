@@ -55,6 +55,8 @@ struct JobSettings {
   ModeCode modeCode = kDefaultModeCode;
   FileSet fileSet = kFileSetAll;
   unsigned workers = 0;  // picture conversion workers; 0 = one per processor, at most kMaxWorkers
+  // zlib alone, without the fast inflater first (the tests compare the two ways).
+  bool zlibInflateOnly = false;
 };
 
 }  // namespace vurovaz
