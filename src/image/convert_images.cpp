@@ -3,29 +3,21 @@
 #include <cstdint>
 #include <string>
 
-#include "base/paths.h"
 #include "image/catalog.h"
+#include "image/output_database.h"
 #include "image/picture_data.h"
 #include "image/picture_pool.h"
 #include "jobapi/job_context.h"
-#include "pdb/palm_database.h"
 
 namespace vurovaz {
 
 namespace {
 
-constexpr const char* kDatabaseName = "PalmQuillmer2 image file";
-constexpr const char* kDatabaseType = "aIMG";
-constexpr const char* kCreator = "pQLR";
-constexpr std::uint32_t kFirstUniqueId = 0x34F300;
-constexpr int kReservedRecords = 1024;
-constexpr std::uint32_t kReservedHeapBytes = 0x800000;  // 8 MiB
-
 // Converts every picture into a record of database, on the job's thread or ahead of it on the
 // pool's workers; either way the panel sees every picture in catalog order from this thread.
 // Returns false after a reported failure.
 [[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, int span, int base,
-                                   PalmDatabase& database) {
+                                   OutputDatabase& database) {
   const std::size_t count = catalogCount(catalog);
   PicturePool pool(context.settings(), catalog, count, pictureWorkers(context.settings().workers, count));
   for (std::size_t i = 0; i < count; ++i) {
@@ -53,7 +45,7 @@ constexpr std::uint32_t kReservedHeapBytes = 0x800000;  // 8 MiB
       context.report(
           {.code = DiagCode::recordOver64K, .archive = std::string(entry.archive), .picture = label});
     }
-    (void)database.appendRecord(outcome.record);
+    if (!database.append(context, outcome.record)) return false;
   }
   return true;
 }
@@ -61,10 +53,7 @@ constexpr std::uint32_t kReservedHeapBytes = 0x800000;  // 8 MiB
 }  // namespace
 
 int convertImages(JobContext& context, const ImageCatalog& catalog, int span, int base) {
-  PalmDatabasePtr database = makeDatabase();
-  (void)database->setHeader(kDatabaseName, kDatabaseType, kCreator);
-  database->nextUniqueId = kFirstUniqueId;
-  (void)database->reserve(kReservedRecords, kReservedHeapBytes);
+  OutputDatabase database(kImageDatabase);
 
   // No picture at all means the archives were not found or not readable (each reported while
   // the catalog was built): an existing database is never replaced by an empty one.
@@ -72,24 +61,8 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
     context.report({.code = DiagCode::noPictures, .path = context.settings().gameFolder + "Image"});
     return 1;
   }
-  if (!convertPictures(context, catalog, span, base, *database)) return 1;
-
-  if (!context.cancelRequested()) {
-    context.reportProgress(base + span);
-    context.showStatus({.stage = Stage::writing, .database = Database::images});
-    const std::string path = outputFilePath(context.settings().outputFolder, kImageFileName);
-    const std::size_t records = database->recordCount();
-    const FileWriteResult written =
-        database->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); }});
-    if (written.ok()) {
-      context.report({.code = DiagCode::imagesWritten, .path = path, .count = records});
-    } else if (written.status != WriteStatus::abandoned) {
-      context.report({.code = DiagCode::imagesNotWritten,
-                      .path = path,
-                      .systemError = written.error,
-                      .detail = describeWriteFailure(written)});
-    }
-  }
+  if (!convertPictures(context, catalog, span, base, database)) return 1;
+  database.writeOut(context, base + span, database.recordCount());
   return 0;
 }
 

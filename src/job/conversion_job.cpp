@@ -69,10 +69,6 @@ class OutcomePanel final : public ConverterPanel {
   RunOutcome& outcome_;
 };
 
-[[nodiscard]] bool isRefusedMode(ModeCode mode) noexcept {
-  return mode == kModeRefused320x16 || mode == kModeRefused240x4;
-}
-
 }  // namespace
 
 ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)
