@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "support/program_run.h"
 
@@ -15,12 +15,28 @@ namespace {
 
 using Options = std::set<std::string>;
 
+// roff writes a hyphen as \-.
+[[nodiscard]] std::string withoutRoffHyphens(std::string text) {
+  for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+    text.erase(at, 1);
+  return text;
+}
+
+[[nodiscard]] bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
 // Long options named in a text: "--out" in help output, "\-\-out" in roff.
-[[nodiscard]] Options longOptions(const std::string& text) {
+[[nodiscard]] Options longOptions(const std::string& source) {
+  const std::string text = withoutRoffHyphens(source);
   Options found;
-  const std::regex option(R"((?:--|\\-\\-)([a-z][a-z0-9]*(?:(?:-|\\-)[a-z0-9]+)*))");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
-    found.insert(std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-"));
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && isNameCharacter(text[end])) ++end;
+    std::string name = text.substr(at + 2, end - at - 2);
+    while (!name.empty() && name.back() == '-') name.pop_back();
+    if (!name.empty() && name.front() >= 'a' && name.front() <= 'z') found.insert(name);
+    at = end;
   }
   found.erase("help");  // every command takes it; the OPTIONS section says so once
   return found;
@@ -28,8 +44,8 @@ using Options = std::set<std::string>;
 
 // The man page's commands (".SS vurovaz NAME") with the options of their sections.
 [[nodiscard]] std::map<std::string, Options> manPageCommands(const std::string& page) {
+  constexpr std::string_view kHeading = ".SS vurovaz ";
   std::map<std::string, Options> commands;
-  const std::regex heading(R"(^\.SS vurovaz ([a-z\\-]+)$)");
   std::istringstream lines(page);
   std::string line, current, section;
   const auto close = [&] {
@@ -37,10 +53,9 @@ using Options = std::set<std::string>;
     section.clear();
   };
   while (std::getline(lines, line)) {
-    std::smatch match;
-    if (std::regex_match(line, match, heading)) {
+    if (line.starts_with(kHeading)) {
       close();
-      current = std::regex_replace(match[1].str(), std::regex(R"(\\-)"), "-");
+      current = withoutRoffHyphens(line.substr(kHeading.size()));
     } else if (line.starts_with(".SH")) {
       close();
       current.clear();
@@ -52,15 +67,19 @@ using Options = std::set<std::string>;
   return commands;
 }
 
-// The commands the program's help lists: indented lines that begin with a lower-case word.
+// The commands the program's help lists: lines indented by two or more spaces that begin with a
+// lower-case word, followed by two or more spaces and its description.
 [[nodiscard]] std::set<std::string> helpCommands(const std::string& help) {
   std::set<std::string> commands;
-  const std::regex row(R"(^  +([a-z][a-z0-9-]*)  +\S)");
   std::istringstream lines(help);
   std::string line;
   while (std::getline(lines, line)) {
-    std::smatch match;
-    if (std::regex_search(line, match, row)) commands.insert(match[1].str());
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start < 2 || start == std::string::npos || line[start] < 'a' || line[start] > 'z') continue;
+    std::size_t end = start;
+    while (end < line.size() && isNameCharacter(line[end])) ++end;
+    if (line.compare(end, 2, "  ") != 0 || line.find_first_not_of(' ', end) == std::string::npos) continue;
+    commands.insert(line.substr(start, end - start));
   }
   return commands;
 }
