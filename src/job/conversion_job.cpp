@@ -103,7 +103,7 @@ StartResult ConversionJob::startOrCancel() {
   // A mistyped folder would otherwise run a job that reads nothing and replaces nothing but
   // reports four unreadable archives; it is refused before anything is written.
   if (!steps_.hasGameData(settings_.gameFolder)) {
-    panel_.report({.code = DiagCode::noGameData, .path = settings_.gameFolder});
+    panel_.report({.code = DiagCode::noGameData, .path = settings_.gameFolder, .detail = gameDataFiles()});
     return StartResult::noGameData;
   }
   // The previous worker has cleared jobRunning as its last step, so this join does not wait

@@ -27,7 +27,7 @@ enum class DiagCode : std::uint16_t {
   // The start command refused (no job runs).
   noGameFolder = 1,  // -
   modeRefused = 2,   // count: the mode code
-  noGameData = 3,    // path: the game folder, which holds none of the archives
+  noGameData = 3,    // path: the game folder, which holds none of the archives; detail: their names
   // How a run ended.
   finished = 10,   // -
   cancelled = 11,  // -
