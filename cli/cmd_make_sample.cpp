@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "gamewriter/sample_game.h"
+#include "path_text.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -26,25 +27,18 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
                                          " " + what + " of the standard set, which every sample game holds");
 }
 
-// The folder named on the command line as a path. Its text is UTF-8 (on Windows the program's
-// manifest makes that the code page), which a path must be told: from a plain string the
-// Windows C++ library would take it for Latin-1.
-[[nodiscard]] std::filesystem::path folderPath(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 // A folder that holds anything is refused without --force: the sample game would replace its
 // archives, and a real game's are costly to restore.
 [[nodiscard]] bool folderMayTakeTheGame(const std::string& folder, bool force) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(folderPath(folder), error);
+  const std::filesystem::file_status status = std::filesystem::status(pathFromText(folder), error);
   if (!std::filesystem::exists(status)) return true;
   if (!std::filesystem::is_directory(status)) {
     printError(shown(folder) + " is not a folder");
     return false;
   }
   if (force) return true;
-  if (std::filesystem::directory_iterator(folderPath(folder), error) !=
+  if (std::filesystem::directory_iterator(pathFromText(folder), error) !=
           std::filesystem::directory_iterator() ||
       error) {
     printError(shown(folder) +
@@ -59,7 +53,7 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
   checkCount(command, "--pictures", arguments.game.pictures, game.pictures.size(), "pictures");
   checkCount(command, "--scripts", arguments.game.scripts, game.scripts.size(), "scripts");
   if (!folderMayTakeTheGame(arguments.folder, arguments.force)) return kExitFailure;
-  if (!gamewriter::writeSampleGame(folderPath(arguments.folder), game)) {
+  if (!gamewriter::writeSampleGame(pathFromText(arguments.folder), game)) {
     printError("cannot write the sample game to " + shown(arguments.folder));
     return kExitFailure;
   }

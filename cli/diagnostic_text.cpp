@@ -82,15 +82,11 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   return cp932ToUtf8(visibleText(cp932, TextEncoding::cp932));
 }
 
-// A path as the system gave it: CP932 on Windows, the system's UTF-8 elsewhere. A folder's
+// A path as the system gave it: UTF-8, on Windows too by the program's manifest. A folder's
 // trailing separator is dropped.
 [[nodiscard]] std::string shownPath(std::string_view path) {
   if (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
-#ifdef _WIN32
-  return fromGame(path);
-#else
   return visibleText(path, TextEncoding::utf8);
-#endif
 }
 
 // The system's words for an errno value, in the language when the C library has them.

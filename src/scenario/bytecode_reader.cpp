@@ -462,8 +462,10 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
 std::string describeInstruction(const Instruction& instruction, ByteSpan decodeTable,
                                 const PictureInfo& pictures) {
   std::string line(instruction.mnemonic);
-  for (const auto& operand : instruction.operands)
-    line += " " + describeOperand(operand, decodeTable, pictures);
+  for (const auto& operand : instruction.operands) {
+    line += ' ';  // appended apart: GCC 12 at -O3 reports " " + string as an overlap (-Wrestrict)
+    line += describeOperand(operand, decodeTable, pictures);
+  }
   const bool command = script::kOpcodeForms[instruction.opcode] == OpcodeForm::command;
   if (command && instruction.operands.size() == 1 && commandHasOperands(instruction.operands[0].value))
     line += " (no operands: k was a larger number with this low byte)";

@@ -76,7 +76,10 @@ for mode in 160x160-4bpp 160x160-8bpp 160x160-16bpp 320x320-4bpp 320x320-8bpp; d
   mkdir -p "$folder/$mode" "$out/linux-$mode"
   run_win convert --game "$(winpath "$game")" --out "$(winpath "$folder/$mode")" --mode "$mode" ||
     fail "convert $mode under Wine: $(tail -n 5 "$out/win.err")"
-  grep -q '変換終了しました' "$out/win.err" || fail "convert $mode: the final message is not UTF-8 text"
+  # The summary names the databases, with the folder's name as UTF-8 text and their real size.
+  summary=$(tail -n 1 "$out/win.err")
+  [[ $summary == *"データ表é\\$mode\\qlrimg.pdb"* && $summary != *" 0 bytes"* ]] ||
+    fail "convert $mode: the summary line does not name the databases as written: $summary"
   run_linux convert --game "$game" --out "$out/linux-$mode" --mode "$mode" || fail "convert $mode on Linux"
   for database in qlrimg.pdb qlrscn.pdb; do
     cmp "$out/linux-$mode/$database" "$folder/$mode/$database" || fail "$database ($mode) differs"
@@ -84,7 +87,7 @@ for mode in 160x160-4bpp 160x160-8bpp 160x160-16bpp 320x320-4bpp 320x320-8bpp; d
   echo "same databases: $mode"
 done
 run_win convert --game "$(winpath "$out/missing")" --out "$(winpath "$folder")" && fail "a missing game folder was accepted"
-grep -q 'missing' "$out/win.err" || fail "the refusal does not name the folder: $(cat "$out/win.err")"
+grep -q '^vurovaz: .*missing' "$out/win.err" || fail "the refusal is not a vurovaz: message naming the folder: $(cat "$out/win.err")"
 
 echo
 echo "Windows command-line tests passed."
