@@ -127,7 +127,7 @@ std::string nearestName(std::string_view typed, std::span<const std::string> nam
   return best == nullptr ? std::string() : *best;
 }
 
-bool makeFolderReady(const std::string& folder) {
+bool makeFolderReady(const std::string& folder, bool noteMade) {
   if (isFolder(folder)) return true;
   std::string failed;
   int error = 0;
@@ -135,7 +135,7 @@ bool makeFolderReady(const std::string& folder) {
     printError("cannot create the output folder " + shown(failed) + ": " + std::strerror(error));
     return false;
   }
-  printNote("created the output folder " + shown(folder));
+  if (noteMade) printNote("created the output folder " + shown(folder));
   return true;
 }
 

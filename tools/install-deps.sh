@@ -7,6 +7,7 @@ set -euo pipefail
 build_packages=(
   g++ make cmake pkg-config zlib1g-dev libdeflate-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev
   libbenchmark-dev libc-bin
+  unifont  # the label font of preview's contact sheet
 )
 # What ./run package needs beyond the build: the Windows cross-build and the Debian tools.
 package_packages=(

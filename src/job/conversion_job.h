@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,7 +46,9 @@ struct RunOutcome {
 class ConversionJob {
  public:
   ConversionJob(ConverterPanel& panel, JobSteps steps);
-  // Requests cancellation of a running job and joins its worker.
+  // Requests cancellation of a running job and joins its worker. The panel's operations must
+  // not wait for the destroying thread then: a front end whose panel hands them to that thread
+  // calls closeWhileRunning first.
   ~ConversionJob();
   ConversionJob(const ConversionJob&) = delete;
   ConversionJob& operator=(const ConversionJob&) = delete;
@@ -61,6 +64,10 @@ class ConversionJob {
   void requestCancel() noexcept;
   // Joins the worker of the current or last run (for the command line and tests).
   void waitUntilIdle();
+  // Closing on the thread the panel's operations wait for: requests cancellation, then calls
+  // serviceOnce (which carries out what the worker waits for, waiting briefly for it) until the
+  // worker has finished, then joins it.
+  void closeWhileRunning(const std::function<void()>& serviceOnce);
 
   // The shared flags: 0 or 1.
   [[nodiscard]] int jobRunningFlag() const noexcept { return jobRunning.load(); }

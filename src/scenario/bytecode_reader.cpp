@@ -417,11 +417,13 @@ std::string pictureText(std::uint32_t word, const PictureInfo& pictures) {
   const std::uint32_t number = word & script::kPictureNumberMask;
   if (number == 0) return "none";
   std::string text = numberText("%u", number) + numberText(" (record %u)", number - 1);
-  if (pictures.count != 0 && number > pictures.count)
+  if (pictures.count != 0 && number > pictures.count) {
     text +=
         numberText(" (beyond the image database's %u pictures)", static_cast<std::uint32_t>(pictures.count));
-  else if (number <= pictures.names.size())
-    text += " " + visibleText(pictures.names[number - 1], TextEncoding::cp932);
+  } else if (number <= pictures.names.size()) {
+    text += ' ';
+    text += visibleText(pictures.names[number - 1], TextEncoding::cp932);
+  }
   if (word & script::kPictureFallbackMark) text += " (fallback name)";
   return text;
 }
@@ -463,7 +465,7 @@ std::string describeInstruction(const Instruction& instruction, ByteSpan decodeT
                                 const PictureInfo& pictures) {
   std::string line(instruction.mnemonic);
   for (const auto& operand : instruction.operands) {
-    line += ' ';  // appended apart: GCC 12 at -O3 reports " " + string as an overlap (-Wrestrict)
+    line += ' ';
     line += describeOperand(operand, decodeTable, pictures);
   }
   const bool command = script::kOpcodeForms[instruction.opcode] == OpcodeForm::command;
