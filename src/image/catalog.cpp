@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/c_file.h"
 #include "base/paths.h"
 #include "image/archive_format.h"
 #include "jobapi/job_context.h"
@@ -17,13 +18,9 @@
 namespace vurovaz {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
 // Up to limit bytes from the start of the file, or nothing when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> readFileStart(const std::string& path, std::size_t limit) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const CFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
   std::vector<std::uint8_t> bytes(limit);
   const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/c_file.h"
 #include "imaging/compress.h"
 #include "imaging/record_reader.h"
 
@@ -67,14 +68,10 @@ Rgba8 colourOf(std::uint8_t depth, std::uint16_t value, bool transparent) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
-};
-
 // Writes bytes to path; the reason from the system when that fails, else an empty string.
 [[nodiscard]] std::string writeFile(const std::filesystem::path& path, ByteSpan bytes) {
   if (bytes.empty()) return path.string() + ": the PNG encoder failed";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  CFile file(std::fopen(path.c_str(), "wb"));
   if (!file) return path.string() + ": " + std::strerror(errno);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
     return path.string() + ": " + std::strerror(errno);

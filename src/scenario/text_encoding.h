@@ -7,13 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
-#include "image/catalog.h"
 
 namespace vurovaz {
 
@@ -43,14 +41,5 @@ inline constexpr std::size_t kDecodeTableEntriesBytes = 512;
 inline constexpr std::size_t kDecodeTableBytes = 614;
 // Writes the record into area, which holds at least kDecodeTableBytes. Returns its length.
 std::size_t buildDecodeTable(MutableByteSpan area) noexcept;
-
-// Shows a message to the user and returns once it has been dismissed.
-using ShowMessage = std::function<void(std::string_view)>;
-
-// The picture's 1-based catalog number; the number + 8192 when only a fallback form of the name
-// was found ("１" after every 制服, or "１" at the end of part 2); 0 after showing
-// "part1/part2" when neither was found.
-[[nodiscard]] std::uint16_t lookupPicture(const ImageCatalog& catalog, const PictureName& name,
-                                          const ShowMessage& showMessage);
 
 }  // namespace vurovaz

@@ -11,6 +11,7 @@
 #include "gamewriter/sample_game.h"
 #include "gamewriter/scenario_archive_writer.h"
 #include "scenario/bytecode_reader.h"
+#include "scenario/picture_lookup.h"
 #include "scenario/script_format.h"
 #include "scenario/text_encoding.h"
 #include "scenario/translator.h"
