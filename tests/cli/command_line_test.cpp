@@ -179,6 +179,16 @@ TEST_F(CommandLine, HelpAndCommands) {
        .status = 2,
        .errLines = {"vurovaz: error: the following argument was not expected: --colour",
                     "Run 'vurovaz help convert' for more information."}},
+      {.what = "a mistyped option",
+       .args = "convert --game {game} --mdoe 0x10",
+       .status = 2,
+       .errLines = {"vurovaz: error: the following arguments were not expected: 0x10 --mdoe",
+                    "vurovaz: note: did you mean '--mode' for '--mdoe'?"}},
+      {.what = "mistyped options with values, one far from any",
+       .args = "preview x --out y --scael=2 --frobnicate",
+       .status = 2,
+       .errLines = {"vurovaz: note: did you mean '--scale' for '--scael'?"},
+       .errNever = "for '--frobnicate'"},
   };
   for (const Case& c : cases) check(c);
 }
