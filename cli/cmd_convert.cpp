@@ -76,7 +76,7 @@ struct ConvertOptions {
 
 [[nodiscard]] bool fileExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::exists(pathFromText(path), error);
+  return std::filesystem::is_regular_file(pathFromText(path), error);
 }
 
 [[nodiscard]] std::uint64_t fileSize(const std::string& path) {

@@ -10,11 +10,11 @@
 namespace vurovaz {
 
 bool gameDataPresent(const std::string& gameFolder) {
-  // stat takes the path's bytes as fopen does (the ANSI code page on Windows); std::filesystem
-  // would convert them from Latin-1 there.
+  // The C library takes the path's bytes as they are (CP932 on Windows); std::filesystem would
+  // convert them.
   const auto isFile = [](const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
   };
   for (const ArchiveSource& source : kCatalogArchives)
     if (isFile(imageArchivePath(gameFolder, source.name))) return true;
