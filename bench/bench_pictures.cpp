@@ -9,6 +9,7 @@
 #include "image/canvas.h"
 #include "image/catalog.h"
 #include "image/picture_data.h"
+#include "imaging/record_format.h"
 #include "imaging/resample.h"
 
 namespace vurovaz::bench {
@@ -76,6 +77,8 @@ BenchPictures makeBenchPictures() {
                                        [](const auto& p) { return p.archive == "Back_c"; });
   const auto character = std::find_if(game.pictures.begin(), game.pictures.end(),
                                       [](const auto& p) { return p.archive == "Chr_c"; });
+  out.background = {background->stored.pixels, entryOf(*background)};
+  out.character = {character->stored.pixels, entryOf(*character)};
   place(buffers, *background);
   out.stage = channelsOf(canvas.placed, 0, 3);
   const gamewriter::ImageArchive archive = gamewriter::imageArchive(std::span(&background->stored, 1));
@@ -91,7 +94,8 @@ BenchPictures makeBenchPictures() {
       if (!picture.catalogued) continue;
       place(buffers, picture);
       scaleAndConvert(canvas, mode);
-      pictures.push_back({copyOf(canvas.stage), canvas.width, canvas.height, std::uint8_t(mode + 3)});
+      pictures.push_back(
+          {copyOf(canvas.stage), canvas.width, canvas.height, record_format::recordFormatFor(mode)});
     }
   }
   return out;

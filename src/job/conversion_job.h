@@ -27,9 +27,9 @@ enum class StartResult {
 // What became of one database in a run.
 struct DatabaseOutcome {
   bool written = false;
-  std::string path;                   // written: the file
-  std::uint64_t records = 0;          // written: pictures or scripts
-  std::optional<Diagnostic> failure;  // the first error that kept it from being written
+  std::string path{};                   // written: the file
+  std::uint64_t records = 0;            // written: pictures or scripts
+  std::optional<Diagnostic> failure{};  // the first error that kept it from being written
 };
 
 // What the last finished run went through; read it after waitUntilIdle.
@@ -39,8 +39,8 @@ struct RunOutcome {
   bool imagesFailed = false;    // convertImages returned 1
   int errors = 0;               // diagnostics the steps reported, by severity
   int warnings = 0;
-  DatabaseOutcome images;
-  DatabaseOutcome scenario;
+  DatabaseOutcome images{};
+  DatabaseOutcome scenario{};
 };
 
 class ConversionJob {

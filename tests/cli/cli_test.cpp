@@ -53,7 +53,8 @@ TEST(Cli, UsageErrorsExitWithTwo) {
 TEST(Cli, VersionAndHelp) {
   const Outcome version = vurovaz("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "vurovaz 0.3.0.1227 (Version.0.03)\n");
+  // The number of project() in CMakeLists.txt and its label ("Version.0.03" for 0.3.x).
+  EXPECT_EQ(version.out, "vurovaz " VUROVAZ_PROJECT_VERSION " (" VUROVAZ_PROJECT_LABEL ")\n");
 
   const Outcome help = vurovaz("--help");
   EXPECT_EQ(help.status, 0);
@@ -143,7 +144,7 @@ TEST(Cli, AcceptedModesRunTheJobWhichReportsTheBrokenGame) {
     const Outcome run = vurovaz("convert --game " + quoted(out / "game") + " --out " + quoted(out.path()) +
                                 " --mode " + mode);
     EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
-    EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures in "), std::string::npos)
+    EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures found in "), std::string::npos)
         << mode << ": " << run.err;
   }
 }
@@ -154,7 +155,7 @@ TEST(Cli, GameFolderFromTheEnvironmentAndPlainOutput) {
   const Outcome run = vurovaz("convert --files images --jobs 2 --out " + quoted(out.path()),
                               "VUROVAZ_GAME_DIR=" + quoted(out / "game"));
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures in "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures found in "), std::string::npos) << run.err;
   for (const char c : run.out + run.err)
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control character " << int(c);
 }
