@@ -138,6 +138,11 @@ say "the running program"
 drive panel "$game_win\\" "$exe_folder_win"
 drive refused-modes "$exe_folder_win"
 drive no-game-folder
+mkdir -p "$out/not-a-game" "$out/app-refused"
+printf 'an earlier qlrimg.pdb' >"$out/app-refused/qlrimg.pdb"
+drive no-game-data "$(winpath "$out/not-a-game")" "$(winpath "$out/app-refused")"
+[[ $(cat "$out/app-refused/qlrimg.pdb") == "an earlier qlrimg.pdb" && $(ls "$out/app-refused") == qlrimg.pdb ]] ||
+  fail "a refused game folder changed the output folder: $(ls "$out/app-refused")"
 drive browse-game "$game_win"
 drive browse-output "$(winpath "$out/app-all")"
 

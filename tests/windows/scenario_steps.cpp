@@ -91,6 +91,23 @@ void noGameFolder(Checks& checks, const std::vector<std::string>&) {
   setText(app.control(1001), folder);
 }
 
+// no-game-data FOLDER OUT: a game folder without any of the game's files is refused with one
+// message box naming it, and no job starts; the fields are put back as they were.
+void noGameData(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 2) checks.fatal("usage: no-game-data FOLDER OUT");
+  const App app = findApp(checks);
+  const std::string game = textOf(app.control(1001));
+  const std::string out = textOf(app.control(1002));
+  setText(app.control(1001), args[0]);
+  setText(app.control(1002), args[1]);
+  postCommand(app.panel, IDOK);
+  dismiss(checks,
+          expectMessageBox(checks, app, args[0] + "\\ にゲームのデータが見つかりません", kShortWaitMs));
+  expectIdle(checks, app);
+  setText(app.control(1001), game);
+  setText(app.control(1002), out);
+}
+
 // convert GAME OUT MODE-ROW FILE-ROW [about]: runs a job to its final message and leaves that
 // box open; with "about", the About box is open while the job runs.
 void convert(Checks& checks, const std::vector<std::string>& args) {
@@ -228,7 +245,7 @@ void about(Checks& checks, const std::vector<std::string>&) {
     checks.fatal("the About box did not open");
   }
   checks.expect(GetWindow(box, GW_OWNER) == app.main, "the About box is owned by the main window");
-  checks.expectText(textOf(GetDlgItem(box, 1000)), "Version.0.03", "version text");
+  checks.expectText(textOf(GetDlgItem(box, 1000)), VUROVAZ_VERSION_LABEL, "version text");
   const ExpectedCpu cpu = hostCpu();
   const struct {
     int id;
@@ -303,6 +320,7 @@ void closeDuringJob(Checks& checks, const std::vector<std::string>& args) {
 void registerScenarios(std::vector<std::pair<std::string, Command>>& commands) {
   commands.emplace_back("refused-modes", refusedModes);
   commands.emplace_back("no-game-folder", noGameFolder);
+  commands.emplace_back("no-game-data", noGameData);
   commands.emplace_back("convert", convert);
   commands.emplace_back("start", startJob);
   commands.emplace_back("dismiss", dismissFinal);
