@@ -13,6 +13,7 @@
 #include "gamewriter/sample_game.h"
 #include "preview/preview.h"
 #include "support/cp932.h"
+#include "support/generators.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -366,9 +367,9 @@ TEST(PreviewTransparency, TheGuessMatchesTheCatalogOnHardPictures) {
 TEST(PreviewCutRecords, ShowWhatDecodesAndSaySo) {
   test::TempDir dir;
   const fs::path game = dir.path() / "game";
-  std::uint32_t seed = 7;
-  const auto noise = paint(800, 600, [&seed](int, int) -> std::array<std::uint8_t, 4> {
-    seed = seed * 1103515245u + 12345u;
+  test::Lcg lcg(7);
+  const auto noise = paint(800, 600, [&lcg](int, int) -> std::array<std::uint8_t, 4> {
+    const std::uint32_t seed = lcg.next();
     return {std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8), 255};
   });
   ASSERT_TRUE(gamewriter::writeImageArchiveFile(
