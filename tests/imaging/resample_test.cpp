@@ -1,5 +1,7 @@
 #include "imaging/resample.h"
 
+#include "support/generators.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,14 +32,7 @@ ResampleParams wholePlane(const Bytes& source, Bytes& dest, std::uint8_t channel
 }
 
 // Pseudo-random samples that the golden digests below were derived from independently.
-Bytes lcgPlane(std::size_t size, std::uint32_t seed) {
-  Bytes out(size);
-  for (auto& b : out) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return out;
-}
+Bytes lcgPlane(std::size_t size, std::uint32_t seed) { return test::noise(size, seed); }
 
 std::uint32_t fnv1a(std::span<const std::uint8_t> bytes) {
   std::uint32_t h = 0x811c9dc5u;
