@@ -15,6 +15,7 @@
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
 #include "job_runner.h"
+#include "path_text.h"
 #include "terminal_panel.h"
 
 namespace vurovaz::cli {
@@ -75,12 +76,12 @@ struct ConvertOptions {
 
 [[nodiscard]] bool fileExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(pathFromText(path), error);
 }
 
 [[nodiscard]] std::uint64_t fileSize(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(pathFromText(path), error);
   return error ? 0 : size;
 }
 

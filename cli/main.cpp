@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "job/version.h"
+#include "windows/console.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -111,6 +112,7 @@ void suggestOptions(const CLI::App& program, const CLI::App& command) {
 
 int main(int argc, char** argv) {
   using namespace vurovaz::cli;
+  [[maybe_unused]] const ConsoleSetup console;  // for the whole run
   CLI::App app{
       "Converts the data files of the PC game Quillmer2 into the Palm OS databases of its handheld edition.",
       std::string(kProgramName)};

@@ -289,8 +289,11 @@ void checkVersion(Checks& checks, const std::string& exe) {
   if (!VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr) {
     return checks.expect(false, "the version resource has fixed file information");
   }
-  checks.expect(fixed->dwFileVersionMS == 0x00000003 && fixed->dwFileVersionLS == 1227,
-                "file version 0.3.0.1227");
+  // The numbers of project() in CMakeLists.txt.
+  checks.expectNumber(HIWORD(fixed->dwFileVersionMS), VUROVAZ_VERSION_MAJOR, "file version, major");
+  checks.expectNumber(LOWORD(fixed->dwFileVersionMS), VUROVAZ_VERSION_MINOR, "file version, minor");
+  checks.expectNumber(HIWORD(fixed->dwFileVersionLS), VUROVAZ_VERSION_PATCH, "file version, patch");
+  checks.expectNumber(LOWORD(fixed->dwFileVersionLS), VUROVAZ_VERSION_TWEAK, "file version, build");
   checks.expect(fixed->dwProductVersionMS == 0x00010000 && fixed->dwProductVersionLS == 0,
                 "product version 1.0.0.0");
   checks.expectNumber(fixed->dwFileType, VFT_APP, "file type");
@@ -302,7 +305,11 @@ void checkVersion(Checks& checks, const std::string& exe) {
   } else {
     checks.expect(false, "the version resource names its language");
   }
-  checks.expectText(versionString(info, "FileVersion"), "0, 3, 0, 1227", "FileVersion");
+  checks.expectText(versionString(info, "FileVersion"),
+                    std::to_string(VUROVAZ_VERSION_MAJOR) + ", " + std::to_string(VUROVAZ_VERSION_MINOR) +
+                        ", " + std::to_string(VUROVAZ_VERSION_PATCH) + ", " +
+                        std::to_string(VUROVAZ_VERSION_TWEAK),
+                    "FileVersion");
   checks.expectText(versionString(info, "ProductVersion"), "1, 0, 0, 0", "ProductVersion");
   checks.expectText(versionString(info, "InternalName"), "vurovaz", "InternalName");
   checks.expectText(versionString(info, "OriginalFilename"), "vurovaz.exe", "OriginalFilename");

@@ -245,7 +245,7 @@ void about(Checks& checks, const std::vector<std::string>&) {
     checks.fatal("the About box did not open");
   }
   checks.expect(GetWindow(box, GW_OWNER) == app.main, "the About box is owned by the main window");
-  checks.expectText(textOf(GetDlgItem(box, 1000)), "Version.0.03", "version text");
+  checks.expectText(textOf(GetDlgItem(box, 1000)), VUROVAZ_VERSION_LABEL, "version text");
   const ExpectedCpu cpu = hostCpu();
   const struct {
     int id;
