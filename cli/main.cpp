@@ -15,8 +15,9 @@ namespace vurovaz::cli {
 namespace {
 
 constexpr const char* kFooter =
-    "Options most commands take:\n"
-    "  --game DIR                  The game's installation folder (default: $VUROVAZ_GAME_DIR)\n"
+    "Options several commands share:\n"
+    "  --game DIR                  The game's installation folder (convert and catalog: default\n"
+    "                              $VUROVAZ_GAME_DIR)\n"
     "  --out DIR                   Folder that receives what the command writes\n"
     "\n"
     "Run 'vurovaz help COMMAND' for the options of one command.";
