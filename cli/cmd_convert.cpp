@@ -67,6 +67,8 @@ struct ConvertOptions {
     case StartResult::noGameFolder:
     case StartResult::modeRefused:
       return kExitUsage;
+    case StartResult::cannotStart:
+      return kExitFailure;
     case StartResult::cancelRequested:
       return kExitFailure;  // cannot happen: no job ran before
   }

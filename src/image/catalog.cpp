@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "image/archive_format.h"
 #include "job/job_context.h"
+#include "pdb/input_file.h"
 
 namespace vurovaz {
 namespace {
@@ -28,18 +29,10 @@ constexpr std::string_view kFullLine = "\x89\xe6\x91\x9c\x82\xaa\x91\xbd\x82\xb7
 constexpr std::string_view kLeftOutSuffix =
     " \x96\x87\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
 
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
 // Up to limit bytes from the start of the file, or nothing when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> readFileStart(const std::string& path, std::size_t limit) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes(limit);
-  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  if (std::ferror(file.get())) return std::nullopt;
-  bytes.resize(read);
+  std::vector<std::uint8_t> bytes;
+  if (!vurovaz::readFileStart(path, limit, bytes).ok()) return std::nullopt;
   return bytes;
 }
 

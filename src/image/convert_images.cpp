@@ -1,6 +1,7 @@
 #include "image/convert_images.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "base/paths.h"
@@ -29,11 +30,12 @@ constexpr const char* kCannotWrite =
 
 // Converts every picture into a record of database, on the job's thread or ahead of it on the
 // pool's workers; either way the panel sees every picture in catalog order from this thread.
-// Returns false after a reported failure.
+// Returns false after a reported failure; workers receives the pool's size once it has one.
 [[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, int span, int base,
-                                   PalmDatabase& database) {
+                                   PalmDatabase& database, unsigned& workers) {
   const std::size_t count = catalogCount(catalog);
   PicturePool pool(context.settings(), catalog, count, pictureWorkers(context.settings().workers, count));
+  workers = pool.workersWithBuffers();
   for (std::size_t i = 0; i < count; ++i) {
     context.reportProgress(base + int((std::int64_t(i) * span) / std::int64_t(count)));
     if (context.isCancelled()) break;
@@ -41,7 +43,7 @@ constexpr const char* kCannotWrite =
     context.setStatusText(pictureLabel(entry));
 
     const PictureOutcome& outcome = pool.take(i);
-    if (outcome.step == PictureStep::cannotOpen) {
+    if (outcome.step == PictureStep::cannotOpen || outcome.step == PictureStep::notRegular) {
       context.showMessage(outcome.path + kCannotRead);
       return false;
     }
@@ -55,6 +57,13 @@ constexpr const char* kCannotWrite =
   return true;
 }
 
+// What ran short, and what to try instead.
+[[nodiscard]] std::string outOfMemoryText(unsigned workers) {
+  if (workers <= 1) return "not enough memory to convert the pictures";
+  return "not enough memory for " + std::to_string(workers) + " workers; try --jobs " +
+         std::to_string(workers / 2);
+}
+
 }  // namespace
 
 int convertImages(JobContext& context, const ImageCatalog& catalog, int span, int base) {
@@ -63,7 +72,15 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
   database->nextUniqueId = kFirstUniqueId;
   (void)database->reserve(kReservedRecords, kReservedHeapBytes);
 
-  if (!convertPictures(context, catalog, span, base, *database)) return 1;
+  unsigned workers = 0;  // the pool's, once it has its buffers
+  try {
+    if (!convertPictures(context, catalog, span, base, *database, workers)) return 1;
+  } catch (const std::bad_alloc&) {
+    // The pool and the pictures' buffers are released by now; the database is dropped too.
+    database = nullptr;
+    context.showMessage(outOfMemoryText(workers));
+    return 1;
+  }
 
   if (!context.cancelRequested()) {
     context.reportProgress(base + span);

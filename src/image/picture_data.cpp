@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "image/archive_format.h"
@@ -21,7 +22,11 @@ constexpr const char* kUnexpectedEnd = "unexpected end of file";
 // One zlib inflate stream, ended on every path.
 class InflateStream {
  public:
-  InflateStream() noexcept { status_ = inflateInit(&stream_); }
+  // zlib's lack of memory is the program's: it ends the conversion as a shortage, not as damage.
+  InflateStream() {
+    status_ = inflateInit(&stream_);
+    if (status_ == Z_MEM_ERROR) throw std::bad_alloc();
+  }
   ~InflateStream() {
     if (status_ == Z_OK) (void)inflateEnd(&stream_);
   }
@@ -86,6 +91,7 @@ InflateResult inflateDataBlock(ByteSource& source, MutableByteSpan readBuffer, M
     }
     const int status = inflate(&z, Z_NO_FLUSH);
     if (status == Z_STREAM_END) break;
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();  // the window is allocated here
     // With the output full, zlib still takes in what needs no room (the end of the last block,
     // the check value), so a picture that fills the buffer exactly ends cleanly; it reports a
     // buffer error only once it would have to write more.

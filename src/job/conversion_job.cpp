@@ -1,6 +1,8 @@
 #include "job/conversion_job.h"
 
 #include <cassert>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "image/catalog.h"
@@ -37,6 +39,18 @@ class CountingPanel final : public ConverterPanel {
   ConverterPanel& inner_;
   int messages_ = 0;
 };
+
+// Runs one step; memory that runs short in it ends that step alone, as its failure (1): what it
+// held is released on the way out, and the next step may well find enough.
+template <typename Step>
+[[nodiscard]] int guarded(JobContext& context, std::string_view shortOfMemory, const Step& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    context.showMessage(shortOfMemory);
+    return 1;
+  }
+}
 
 [[nodiscard]] bool isRefusedMode(ModeCode mode) noexcept {
   return mode == kModeRefused320x16 || mode == kModeRefused240x4;
@@ -79,7 +93,18 @@ StartResult ConversionJob::startOrCancel() {
   // its 1 after them; it was meant for that run, not this one.
   cancelRequested.store(0);
   jobRunning.store(1);
-  worker_ = std::thread([this] { runJob(); });
+  try {
+    worker_ = std::thread([this] { runJob(); });
+  } catch (const std::system_error& error) {
+    // Out of threads (or of memory for the thread's stack): no job runs, and the panel says so.
+    jobRunning.store(0);
+    panel_.showMessage("cannot start the conversion: " + error.code().message());
+    return StartResult::cannotStart;
+  } catch (const std::bad_alloc&) {
+    jobRunning.store(0);
+    panel_.showMessage("not enough memory to start the conversion");
+    return StartResult::cannotStart;
+  }
   return StartResult::started;
 }
 
@@ -97,17 +122,31 @@ void ConversionJob::runJob() {
   panel_.setStartCaption(messages::kCancelCaption);
 
   ImageCatalog catalog;
-  (void)steps_.buildCatalog(context, catalog);
+  bool catalogued = true;
+  (void)guarded(context, "not enough memory to read the picture archives", [&] {
+    catalogued = false;
+    (void)steps_.buildCatalog(context, catalog);
+    catalogued = true;
+    return 0;
+  });
+  const auto scenario = [&](int span) {
+    return catalogued && guarded(context, "not enough memory to convert the scenario",
+                                 [&] { return steps_.convertScenario(context, catalog, span, 0); }) == 1;
+  };
+  const auto images = [&](int span, int base) {
+    return catalogued && guarded(context, "not enough memory to convert the pictures",
+                                 [&] { return steps_.convertImages(context, catalog, span, base); }) == 1;
+  };
   switch (settings_.fileSet) {
     case kFileSetAll:
-      outcome.scenarioFailed = steps_.convertScenario(context, catalog, 500, 0) == 1;
-      outcome.imagesFailed = steps_.convertImages(context, catalog, 500, 500) == 1;
+      outcome.scenarioFailed = scenario(500);
+      outcome.imagesFailed = images(500, 500);
       break;
     case kFileSetScenarioOnly:
-      outcome.scenarioFailed = steps_.convertScenario(context, catalog, 1000, 0) == 1;
+      outcome.scenarioFailed = scenario(1000);
       break;
     case kFileSetImagesOnly:
-      outcome.imagesFailed = steps_.convertImages(context, catalog, 1000, 0) == 1;
+      outcome.imagesFailed = images(1000, 0);
       break;
     default:
       break;

@@ -17,6 +17,7 @@ enum class StartResult {
   cancelRequested,  // a job was running; it stops at its next poll
   noGameFolder,     // refused with the game-folder message
   modeRefused,      // refused with the unsupported-mode message
+  cannotStart,      // the job's thread could not be started; the panel was told why
 };
 
 // What the last finished run went through; read it after waitUntilIdle.

@@ -3,12 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "base/paths.h"
 #include "job/job_context.h"
+#include "pdb/input_file.h"
 
 namespace vurovaz {
 namespace {
@@ -29,13 +30,17 @@ ArchiveResult inflateStream(ByteSpan input, std::vector<std::uint8_t>& output) {
   stream.avail_in = static_cast<uInt>(input.size());
   stream.next_out = output.data();
   stream.avail_out = static_cast<uInt>(output.size());
-  if (inflateInit(&stream) != Z_OK) return failure(ArchiveError::inflateInit, zlibText(stream));
+  // zlib's lack of memory is the program's: it ends the conversion as a shortage, not as damage.
+  const int initialised = inflateInit(&stream);
+  if (initialised == Z_MEM_ERROR) throw std::bad_alloc();
+  if (initialised != Z_OK) return failure(ArchiveError::inflateInit, zlibText(stream));
   std::unique_ptr<z_stream, InflateEnd> ending(&stream);
 
   for (;;) {
     if (stream.avail_in == 0) return failure(ArchiveError::inputUsedUp);
     const int result = inflate(&stream, Z_NO_FLUSH);
     if (result == Z_STREAM_END) break;
+    if (result == Z_MEM_ERROR) throw std::bad_alloc();
     if (result != Z_OK) return failure(ArchiveError::inflateFailed, zlibText(stream));
     if (stream.avail_out == 0) return failure(ArchiveError::outputFull);
   }
@@ -139,14 +144,12 @@ std::string archiveErrorMessage(const ArchiveResult& result) {
 bool loadScenarioArchive(JobContext& context, ScenarioArchive& archive) {
   context.setStatusText("extract...");
   ArchiveResult result;
-  std::ifstream file(scenarioArchivePath(context.settings().gameFolder), std::ios::binary);
-  if (!file) {
+  std::vector<std::uint8_t> bytes;
+  if (const ReadResult read =
+          readFileStart(scenarioArchivePath(context.settings().gameFolder), kScenarioFileReadBytes, bytes);
+      !read.ok()) {
     result = failure(ArchiveError::cannotOpen);
   } else {
-    std::vector<std::uint8_t> bytes(kScenarioFileReadBytes);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    file.close();
     result = parseScenarioArchive(bytes, archive);
   }
   if (result.ok()) return true;
