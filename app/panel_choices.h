@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz::app {
 

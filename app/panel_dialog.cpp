@@ -11,7 +11,7 @@
 #include "app/resource_ids.h"
 #include "base/paths.h"
 #include "job/job_steps.h"
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz::app {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/app_context.h"
 #include "job/conversion_job.h"
-#include "job/panel.h"
+#include "jobapi/panel.h"
 
 namespace vurovaz::app {
 
@@ -36,7 +36,6 @@ class PanelDialog final : public ConverterPanel {
 
  private:
   void initPanel(HWND dialog);
-  void showGameFolderFromRegistry();
   void browseGameFolder();
   void browseOutputFolder();
   [[nodiscard]] std::string defaultOutputFolder() const;

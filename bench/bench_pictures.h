@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz::bench {
 

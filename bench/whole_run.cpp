@@ -30,9 +30,9 @@
 #include "gamewriter/sample_game.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
-#include "job/job_context.h"
-#include "job/panel.h"
-#include "job/settings.h"
+#include "jobapi/job_context.h"
+#include "jobapi/panel.h"
+#include "jobapi/settings.h"
 #include "scenario/convert_scenario.h"
 
 namespace vurovaz::bench {

@@ -1,11 +1,12 @@
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "base/paths.h"
+#include "command_line.h"
 #include "commands.h"
 #include "interrupts.h"
 #include "job/conversion_job.h"
@@ -16,18 +17,40 @@
 namespace vurovaz::cli {
 namespace {
 
-// A row name, or a row's hex code with or without 0x ("0x10", "10").
-[[nodiscard]] std::optional<ModeCode> parseMode(const std::string& text) {
+// The modes as the error of a bad --mode lists them, one a line with its code.
+[[nodiscard]] std::string modeList() {
+  std::string list = "the modes are:";
+  for (const auto& mode : kModeNames) {
+    char line[80];
+    const bool refused = mode.code == kModeRefused320x16 || mode.code == kModeRefused240x4;
+    std::snprintf(line, sizeof line, "\n  %-15.*s 0x%02X%s", static_cast<int>(mode.name.size()),
+                  mode.name.data(), static_cast<unsigned>(mode.code),
+                  refused                         ? "  (refused: not supported yet)"
+                  : mode.code == kDefaultModeCode ? "  (default)"
+                                                  : "");
+    list += line;
+  }
+  return list;
+}
+
+// A row's name, or its hex code written with 0x ("0x10"); refused modes too, which the job
+// refuses with its own message. Anything else is a usage error that lists the modes; bare hex
+// digits are refused with the 0x spelling suggested, since "10" could as well be decimal.
+[[nodiscard]] ModeCode parseMode(const std::string& text) {
   for (const auto& mode : kModeNames)
     if (text == mode.name) return mode.code;
-  const std::string digits = text.starts_with("0x") || text.starts_with("0X") ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > 2 ||
-      digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return std::nullopt;
-  const auto code = static_cast<ModeCode>(std::stoul(digits, nullptr, 16));
-  for (const auto& mode : kModeNames)
-    if (code == mode.code) return code;
-  return std::nullopt;
+  const bool prefixed = text.starts_with("0x") || text.starts_with("0X");
+  const std::string digits = prefixed ? text.substr(2) : text;
+  const bool hex = !digits.empty() && digits.size() <= 2 &&
+                   digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  const auto code = hex ? static_cast<ModeCode>(std::stoul(digits, nullptr, 16)) : ModeCode{0x100};
+  const bool listed =
+      std::ranges::any_of(kModeNames, [code](const ModeName& mode) { return mode.code == code; });
+  if (prefixed && listed) return code;
+  if (!prefixed && listed)
+    throw CLI::ValidationError(
+        "--mode", "unknown mode " + text + "; a hex code needs 0x (did you mean 0x" + digits + "?)");
+  throw CLI::ValidationError("--mode", "unknown mode " + text + "; " + modeList());
 }
 
 struct ConvertOptions {
@@ -46,13 +69,17 @@ struct ConvertOptions {
   if (settings.gameFolder.size() > kMaxFolderBytes || settings.outputFolder.size() > kMaxFolderBytes)
     throw CLI::ValidationError("folder",
                                "a folder path is longer than " + std::to_string(kMaxFolderBytes) + " bytes");
-  const auto mode = parseMode(options.mode);
-  if (!mode) throw CLI::ValidationError("--mode", "unknown mode " + options.mode);
-  settings.modeCode = *mode;
+  if (options.out.empty()) throw CLI::ValidationError("--out", "the folder name is empty");
+  settings.modeCode = parseMode(options.mode);
   settings.fileSet = options.files == "scenario" ? kFileSetScenarioOnly
                      : options.files == "images" ? kFileSetImagesOnly
                                                  : kFileSetAll;
   settings.workers = options.jobs;
+  if (settings.workers > kMaxWorkers) {
+    printNote("--jobs " + std::to_string(options.jobs) + " is more than the conversion uses; using " +
+              std::to_string(kMaxWorkers));
+    settings.workers = kMaxWorkers;
+  }
   return settings;
 }
 
@@ -66,6 +93,7 @@ struct ConvertOptions {
       break;
     case StartResult::noGameFolder:
     case StartResult::modeRefused:
+    case StartResult::noGameData:
       return kExitUsage;
     case StartResult::cannotStart:
       return kExitFailure;
@@ -81,20 +109,27 @@ struct ConvertOptions {
 void addConvertCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("convert", "Convert the game's data into qlrimg.pdb and qlrscn.pdb");
   auto options = std::make_shared<ConvertOptions>();
-  command->add_option("--game", options->game, "The game's installation folder")->envname("VUROVAZ_GAME_DIR");
-  command->add_option("--out", options->out, "Folder that receives the databases")->capture_default_str();
-  command
-      ->add_option(
-          "--mode", options->mode,
-          "Screen mode: 160x160-4bpp, 160x160-8bpp, 160x160-16bpp, 320x320-4bpp, 320x320-8bpp, or the "
-          "mode's hex code")
+  command->add_option("--game", options->game, "The game's installation folder")
+      ->type_name("DIR")
+      ->envname("VUROVAZ_GAME_DIR");
+  command->add_option("--out", options->out, "Folder that receives the databases; made if missing")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command->add_option("--mode", options->mode, "Screen mode, by name or by hex code; " + modeList())
+      ->type_name("MODE")
       ->capture_default_str();
   command->add_option("--files", options->files, "Databases to produce")
       ->check(CLI::IsMember({"all", "scenario", "images"}))
       ->capture_default_str();
-  command->add_option("--jobs", options->jobs, "Picture conversion workers (0 = one per processor)")
+  command
+      ->add_option(
+          "--jobs", options->jobs,
+          "Picture conversion workers (0 = one per processor; at most " + std::to_string(kMaxWorkers) + ")")
       ->capture_default_str();
-  command->callback([options, &exitCode] { exitCode = runConversion(settingsFrom(*options)); });
+  command->callback([options, &exitCode] {
+    const JobSettings settings = settingsFrom(*options);
+    exitCode = makeFolderReady(settings.outputFolder) ? runConversion(settings) : kExitFailure;
+  });
 }
 
 }  // namespace vurovaz::cli

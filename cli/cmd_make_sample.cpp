@@ -1,36 +1,81 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
+#include "command_line.h"
 #include "commands.h"
 #include "gamewriter/sample_game.h"
 
 namespace vurovaz::cli {
+namespace {
+
+struct MakeSampleArguments {
+  std::string folder;
+  gamewriter::SampleGameOptions game;
+  bool force = false;
+};
+
+// The standard set always comes first, so a count below it would be silently raised: refuse it.
+void checkCount(const CLI::App& command, const char* option, int asked, std::size_t made, const char* what) {
+  if (command.count(option) == 0 || static_cast<std::size_t>(asked) == made) return;
+  throw CLI::ValidationError(option, std::to_string(asked) + " is fewer than the " + std::to_string(made) +
+                                         " " + what + " of the standard set, which every sample game holds");
+}
+
+// A folder that holds anything is refused without --force: the sample game would replace its
+// archives, and a real game's are costly to restore.
+[[nodiscard]] bool folderMayTakeTheGame(const std::string& folder, bool force) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (!std::filesystem::exists(status)) return true;
+  if (!std::filesystem::is_directory(status)) {
+    printError(folder + " is not a folder");
+    return false;
+  }
+  if (force) return true;
+  if (std::filesystem::directory_iterator(folder, error) != std::filesystem::directory_iterator() || error) {
+    printError(folder +
+               (error ? ": " + error.message() : " is not empty; --force writes the sample game into it"));
+    return false;
+  }
+  return true;
+}
+
+[[nodiscard]] int makeSample(const CLI::App& command, const MakeSampleArguments& arguments) {
+  const gamewriter::SampleGame game = gamewriter::sampleGame(arguments.game);
+  checkCount(command, "--pictures", arguments.game.pictures, game.pictures.size(), "pictures");
+  checkCount(command, "--scripts", arguments.game.scripts, game.scripts.size(), "scripts");
+  if (!folderMayTakeTheGame(arguments.folder, arguments.force)) return kExitFailure;
+  if (!gamewriter::writeSampleGame(arguments.folder, game)) {
+    printError("cannot write the sample game to " + arguments.folder);
+    return kExitFailure;
+  }
+  std::printf("Wrote a sample game of %zu pictures and %zu scripts to %s\n", game.pictures.size(),
+              game.scripts.size(), arguments.folder.c_str());
+  return kExitOk;
+}
+
+}  // namespace
 
 void addMakeSampleCommand(CLI::App& app, int& exitCode) {
   auto* command =
       app.add_subcommand("make-sample", "Write a small sample game in the game's own file formats");
-  auto folder = std::make_shared<std::string>();
-  auto options = std::make_shared<gamewriter::SampleGameOptions>();
-  command->add_option("folder", *folder, "Folder that receives Image/*.pcd and system/text_data.wbc")
+  auto arguments = std::make_shared<MakeSampleArguments>();
+  command
+      ->add_option("folder", arguments->folder, "Folder that receives Image/*.pcd and system/text_data.wbc")
       ->required();
-  command->add_option("--pictures", options->pictures, "Pictures in all (the standard set is about 30)")
-      ->check(CLI::Range(0, 2047));
-  command->add_option("--scripts", options->scripts, "Scripts in all (the standard set is 6)")
-      ->check(CLI::Range(0, 1023));
-  command->callback([folder, options, &exitCode] {
-    const gamewriter::SampleGame game = gamewriter::sampleGame(*options);
-    if (!gamewriter::writeSampleGame(*folder, game)) {
-      std::fprintf(stderr, "vurovaz: %s: cannot write the sample game\n", folder->c_str());
-      exitCode = kExitFailure;
-      return;
-    }
-    std::printf("Wrote a sample game of %zu pictures and %zu scripts to %s\n", game.pictures.size(),
-                game.scripts.size(), folder->c_str());
-    exitCode = kExitOk;
-  });
+  command
+      ->add_option("--pictures", arguments->game.pictures,
+                   "Pictures in all, at least the standard set's (about 30)")
+      ->check(CLI::Range(1, 2047));
+  command->add_option("--scripts", arguments->game.scripts, "Scripts in all, at least the standard set's 6")
+      ->check(CLI::Range(1, 1023));
+  command->add_flag("--force", arguments->force, "Write into a folder that is not empty");
+  command->callback([command, arguments, &exitCode] { exitCode = makeSample(*command, *arguments); });
 }
 
 }  // namespace vurovaz::cli

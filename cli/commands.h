@@ -1,5 +1,7 @@
-// The program's commands. Each cmd_*.cpp adds one subcommand; main.cpp calls every add*Command.
-// A command's callback stores its exit status in exitCode; a usage error throws a CLI11 error.
+// The program's commands. Each cmd_*.cpp adds one subcommand through its add*Command, and
+// kCommands lists them in the order the help shows them: a new command is one declaration and
+// one row. A command's callback stores its exit status in exitCode; a usage error throws a
+// CLI11 error, which main reports and turns into kExitUsage.
 #pragma once
 
 namespace CLI {
@@ -20,5 +22,11 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode);
 void addMakeSampleCommand(CLI::App& app, int& exitCode);
 void addPreviewCommand(CLI::App& app, int& exitCode);
 void addCatalogCommand(CLI::App& app, int& exitCode);
+
+using AddCommand = void (*)(CLI::App& app, int& exitCode);
+inline constexpr AddCommand kCommands[] = {
+    addConvertCommand, addCatalogCommand,    addInspectCommand,      addDumpScenarioCommand,
+    addPreviewCommand, addMakeSampleCommand, addWriteEmptyDbCommand,
+};
 
 }  // namespace vurovaz::cli

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "base/paths.h"
-#include "job/job_context.h"
-#include "job/settings.h"
+#include "jobapi/job_context.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz::cli {
 

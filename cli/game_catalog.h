@@ -5,7 +5,7 @@
 #include <string>
 
 #include "image/catalog.h"
-#include "job/panel.h"
+#include "jobapi/panel.h"
 
 namespace vurovaz::cli {
 

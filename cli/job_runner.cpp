@@ -7,10 +7,11 @@
 
 namespace vurovaz::cli {
 
-int exitStatusOf(const RunOutcome& outcome) noexcept {
+int exitStatusOf(const RunOutcome& outcome, FileSet fileSet) noexcept {
   if (outcome.cancelled) return kExitCancelled;
-  if (outcome.failureMessages > 0 || outcome.scenarioFailed || outcome.imagesFailed) return kExitFailure;
-  return kExitOk;
+  const bool scenarioMissing = fileSet != kFileSetImagesOnly && !outcome.scenario.written;
+  const bool imagesMissing = fileSet != kFileSetScenarioOnly && !outcome.images.written;
+  return scenarioMissing || imagesMissing ? kExitFailure : kExitOk;
 }
 
 int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, int pressesBefore,
@@ -26,7 +27,7 @@ int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, int presse
     std::this_thread::sleep_for(kPollInterval);
   }
   job.waitUntilIdle();
-  return exitStatusOf(job.lastRun());
+  return exitStatusOf(job.lastRun(), job.settings().fileSet);
 }
 
 }  // namespace vurovaz::cli

@@ -8,8 +8,9 @@
 
 namespace vurovaz::cli {
 
-// The program's exit status for a finished run: cancelled 130, any reported failure 1, else 0.
-[[nodiscard]] int exitStatusOf(const RunOutcome& outcome) noexcept;
+// The program's exit status for a finished run: cancelled 130; 1 when a database the file set
+// asks for was not written; else 0, warnings or not.
+[[nodiscard]] int exitStatusOf(const RunOutcome& outcome, FileSet fileSet) noexcept;
 
 // Waits for a started job to end, polling interrupts (Ctrl+C presses, counted by a signal
 // handler; pressesBefore is its value before the job started): the first press asks the job to

@@ -1,13 +1,49 @@
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "commands.h"
 #include "job/version.h"
 
 namespace vurovaz::cli {
 namespace {
+
+constexpr const char* kFooter =
+    "Options most commands take:\n"
+    "  --game DIR                  The game's installation folder (default: $VUROVAZ_GAME_DIR)\n"
+    "  --out DIR                   Folder that receives what the command writes\n"
+    "\n"
+    "Run 'vurovaz help COMMAND' for the options of one command.";
+
+[[nodiscard]] std::vector<std::string> commandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const auto* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+  return names;
+}
+
+[[nodiscard]] const CLI::App* findCommand(const CLI::App& app, const std::string& name) {
+  for (const auto* sub : app.get_subcommands({}))
+    if (sub->get_name() == name) return sub;
+  return nullptr;
+}
+
+// The program's help, whatever command was parsed (CLI11's help() would show the parsed one).
+[[nodiscard]] std::string programHelp(const CLI::App& app) {
+  return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+}
+
+[[nodiscard]] int unknownCommand(const CLI::App& app, const std::string& name) {
+  printError("unknown command '" + name + "'");
+  const std::vector<std::string> names = commandNames(app);
+  if (const std::string nearest = nearestName(name, names); !nearest.empty())
+    printNote("did you mean '" + nearest + "'?");
+  std::fputs("Run 'vurovaz help' for the list of commands.\n", stderr);
+  return kExitUsage;
+}
 
 // "vurovaz help [COMMAND]": the program's or one command's help; an unknown command is a usage
 // error, so scripts can ask whether a command exists.
@@ -17,19 +53,38 @@ void addHelpCommand(CLI::App& app, int& exitCode) {
   help->add_option("command", *command, "Command to describe");
   help->callback([&app, &exitCode, command] {
     if (command->empty()) {
-      std::fputs(app.help().c_str(), stdout);
+      std::fputs(programHelp(app).c_str(), stdout);
       exitCode = kExitOk;
-      return;
+    } else if (const CLI::App* sub = findCommand(app, *command)) {
+      std::fputs(sub->help(app.get_name()).c_str(), stdout);
+      exitCode = kExitOk;
+    } else {
+      exitCode = unknownCommand(app, *command);
     }
-    for (const auto* sub : app.get_subcommands({})) {
-      if (sub->get_name() == *command) {
-        std::fputs(sub->help().c_str(), stdout);
-        exitCode = kExitOk;
-        return;
-      }
-    }
-    throw CLI::ValidationError("help", "no command named " + *command);
   });
+}
+
+// The first word that is not an option names the command (the program's own options take no
+// values); empty when there is none.
+[[nodiscard]] std::string commandWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") return i + 1 < argc ? argv[i + 1] : "";
+    if (!word.starts_with('-')) return word;
+  }
+  return {};
+}
+
+// "vurovaz: error: what", then where to read more: the parsed command's help or the program's.
+[[nodiscard]] std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
+  std::string what = error.what();
+  if (what.size() > 1 && std::isupper(static_cast<unsigned char>(what[0])) &&
+      std::islower(static_cast<unsigned char>(what[1])))
+    what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+  printError(what);
+  const auto parsed = app->get_subcommands();
+  const std::string command = parsed.empty() ? std::string() : " " + parsed.front()->get_name();
+  return "Run 'vurovaz help" + command + "' for more information.\n";
 }
 
 }  // namespace
@@ -39,26 +94,32 @@ int main(int argc, char** argv) {
   using namespace vurovaz::cli;
   CLI::App app{
       "Converts the data files of the PC game Quillmer2 into the Palm OS databases of its handheld edition.",
-      "vurovaz"};
+      std::string(kProgramName)};
   app.set_version_flag("--version",
                        "vurovaz " + vurovaz::versionNumber() + " (" + vurovaz::versionLabel() + ")");
-  app.require_subcommand(1);
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.require_subcommand(0, 1);  // at most one, so that "help convert" reads convert as its argument
+  app.failure_message(failureMessage);
 
   int exitCode = kExitOk;
+  for (const AddCommand add : kCommands) add(app, exitCode);
   addHelpCommand(app, exitCode);
-  addConvertCommand(app, exitCode);
-  addInspectCommand(app, exitCode);
-  addWriteEmptyDbCommand(app, exitCode);
-  addDumpScenarioCommand(app, exitCode);
-  addMakeSampleCommand(app, exitCode);
-  addPreviewCommand(app, exitCode);
-  addCatalogCommand(app, exitCode);
+  for (auto* sub : app.get_subcommands({})) sub->group("Commands");
+  app.footer(kFooter);  // after the commands, which would inherit it
+
+  const std::string word = commandWord(argc, argv);
+  if (!word.empty() && findCommand(app, word) == nullptr) return unknownCommand(app, word);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? kExitOk : kExitUsage;
+  }
+  if (app.get_subcommands().empty()) {
+    // No command: the program's help, and the usage status, since nothing was done.
+    std::fputs(programHelp(app).c_str(), stdout);
+    return kExitUsage;
   }
   return exitCode;
 }

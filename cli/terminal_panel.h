@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "job/panel.h"
-#include "job/settings.h"
+#include "jobapi/panel.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz::cli {
 

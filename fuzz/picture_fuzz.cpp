@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PictureBuffers& pictureBuffers = buffers();
   const PictureResult result = convertPictureData(source, entry, mode, pictureBuffers, &notifier);
   if (result.status != PictureStatus::ok) {
-    fuzz::check(!pictureFailureMessage(result, entry).empty(), "every failure has its message");
+    const auto text = panelText(pictureDiagnostic(result, entry));
+    fuzz::check(text && !text->text.empty(), "every failure has its message");
     return 0;
   }
   fuzz::check(pictureBuffers.canvas().pixelBytes <= kPictureBufferBytes, "inflated within the buffer");

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScenarioArchive archive;
   const ArchiveResult result = parseScenarioArchive(wrap ? ByteSpan(wrapped) : input.body(), archive);
   if (!result.ok()) {
-    fuzz::check(!archiveErrorMessage(result).empty(), "every failure has its message");
+    const auto text = panelText(archiveDiagnostic(result, "text_data.wbc"));
+    fuzz::check(text && !text->text.empty(), "every failure has its message");
     return 0;
   }
   fuzz::check(archive.data.size() <= kScenarioDataBytes, "inflated within the data area");

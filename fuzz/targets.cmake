@@ -10,11 +10,6 @@ set(vurovaz_fuzz_libs_record_reader vurovaz_imaging)
 set(vurovaz_fuzz_libs_pdb_reader vurovaz_pdb)
 set(vurovaz_fuzz_libs_bytecode vurovaz_scenario vurovaz_pdb)
 
-# The game-file writers live with the tools, which the fuzz build does not otherwise configure.
-if(NOT TARGET vurovaz_gamewriter)
-  add_subdirectory(${VUROVAZ_FUZZ_DIR}/../tools/gamewriter ${CMAKE_BINARY_DIR}/fuzz-gamewriter)
-endif()
-
 # vurovaz_fuzz_executable(NAME TARGET EXTRA_SOURCES...): one target's program.
 function(vurovaz_fuzz_executable name target)
   add_executable(${name} ${VUROVAZ_FUZZ_DIR}/${target}_fuzz.cpp ${ARGN})

@@ -1,5 +1,5 @@
 # vurovaz_area_tests(AREA LIBS ... [LABELS ...]): one test program per *_test.cpp of the area's
-# folder, named test_<area>_<file>, so one unfinished file does not stop the others building.
+# folder, named test_<area>_<file>, so a failing build or test names its file.
 function(vurovaz_area_tests area)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 

@@ -1,5 +1,6 @@
 #include "image/convert_images.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -8,7 +9,7 @@
 #include "image/catalog.h"
 #include "image/picture_data.h"
 #include "image/picture_pool.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/palm_database.h"
 
 namespace vurovaz {
@@ -18,15 +19,9 @@ namespace {
 constexpr const char* kDatabaseName = "PalmQuillmer2 image file";
 constexpr const char* kDatabaseType = "aIMG";
 constexpr const char* kCreator = "pQLR";
-constexpr const char* kFileName = "qlrimg.pdb";
 constexpr std::uint32_t kFirstUniqueId = 0x34F300;
 constexpr int kReservedRecords = 1024;
 constexpr std::uint32_t kReservedHeapBytes = 0x800000;  // 8 MiB
-
-constexpr const char* kCannotRead =
-    " \x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";  //  が読み込めませんでした
-constexpr const char* kCannotWrite =
-    "qlrimg.pdb\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // qlrimg.pdbの作成に失敗しました
 
 // Converts every picture into a record of database, on the job's thread or ahead of it on the
 // pool's workers; either way the panel sees every picture in catalog order from this thread.
@@ -34,34 +29,44 @@ constexpr const char* kCannotWrite =
 [[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, int span, int base,
                                    PalmDatabase& database, unsigned& workers) {
   const std::size_t count = catalogCount(catalog);
-  PicturePool pool(context.settings(), catalog, count, pictureWorkers(context.settings().workers, count));
+  const unsigned wanted = pictureWorkers(context.settings().workers, count);
+  PicturePool pool(context.settings(), catalog, count, wanted);
   workers = pool.workersWithBuffers();
+  if (const unsigned running = std::max<unsigned>(static_cast<unsigned>(pool.threads()), 1);
+      running < wanted) {
+    context.report({.code = DiagCode::fewerWorkers,
+                    .detail = workers < wanted ? "memory" : "threads",
+                    .count = running});
+  }
   for (std::size_t i = 0; i < count; ++i) {
     context.reportProgress(base + int((std::int64_t(i) * span) / std::int64_t(count)));
     if (context.isCancelled()) break;
     const CatalogEntry& entry = catalog.entries[i];
-    context.setStatusText(pictureLabel(entry));
+    const std::string label = pictureLabel(entry);
+    context.showStatus({.stage = Stage::picture, .index = i, .count = count, .picture = label});
 
     const PictureOutcome& outcome = pool.take(i);
     if (outcome.step == PictureStep::cannotOpen || outcome.step == PictureStep::notRegular) {
-      context.showMessage(outcome.path + kCannotRead);
+      context.report({.code = outcome.step == PictureStep::notRegular ? DiagCode::pictureArchiveNotRegular
+                                                                      : DiagCode::pictureArchiveUnreadable,
+                      .archive = std::string(entry.archive),
+                      .picture = label,
+                      .path = outcome.path,
+                      .systemError = outcome.systemError});
       return false;
     }
     if (outcome.step == PictureStep::failed) {
-      context.showMessage(pictureFailureMessage(outcome.failure, entry));
+      context.report(pictureDiagnostic(outcome.failure, entry));
       return false;
     }
-    for (const auto& [text, title] : outcome.warnings) context.showWarning(text, title);
+    // The compressor has one warning: the record was cut to 65,534 bytes.
+    for (std::size_t w = 0; w < outcome.warnings.size(); ++w) {
+      context.report(
+          {.code = DiagCode::recordOver64K, .archive = std::string(entry.archive), .picture = label});
+    }
     (void)database.appendRecord(outcome.record);
   }
   return true;
-}
-
-// What ran short, and what to try instead.
-[[nodiscard]] std::string outOfMemoryText(unsigned workers) {
-  if (workers <= 1) return "not enough memory to convert the pictures";
-  return "not enough memory for " + std::to_string(workers) + " workers; try --jobs " +
-         std::to_string(workers / 2);
 }
 
 }  // namespace
@@ -72,23 +77,37 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
   database->nextUniqueId = kFirstUniqueId;
   (void)database->reserve(kReservedRecords, kReservedHeapBytes);
 
+  // No picture at all means the archives were not found or not readable (each reported while
+  // the catalog was built): an existing database is never replaced by an empty one.
+  if (catalogCount(catalog) == 0) {
+    context.report({.code = DiagCode::noPictures, .path = context.settings().gameFolder + "Image"});
+    return 1;
+  }
   unsigned workers = 0;  // the pool's, once it has its buffers
   try {
     if (!convertPictures(context, catalog, span, base, *database, workers)) return 1;
   } catch (const std::bad_alloc&) {
     // The pool and the pictures' buffers are released by now; the database is dropped too.
     database = nullptr;
-    context.showMessage(outOfMemoryText(workers));
+    context.report({.code = DiagCode::imagesOutOfMemory, .count = workers});
     return 1;
   }
 
   if (!context.cancelRequested()) {
     context.reportProgress(base + span);
-    context.setStatusText("output PDB");
+    context.showStatus({.stage = Stage::writing, .database = Database::images});
+    const std::string path = outputFilePath(context.settings().outputFolder, kImageFileName);
+    const std::size_t records = database->recordCount();
     const FileWriteResult written =
-        database->writeTo(outputFilePath(context.settings().outputFolder, kFileName),
-                          {.stillWanted = [&] { return !context.cancelRequested(); }});
-    if (!written.ok() && written.status != WriteStatus::abandoned) context.showMessage(kCannotWrite);
+        database->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); }});
+    if (written.ok()) {
+      context.report({.code = DiagCode::imagesWritten, .path = path, .count = records});
+    } else if (written.status != WriteStatus::abandoned) {
+      context.report({.code = DiagCode::imagesNotWritten,
+                      .path = path,
+                      .systemError = written.error,
+                      .detail = describeWriteFailure(written)});
+    }
   }
   return 0;
 }

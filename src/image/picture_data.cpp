@@ -167,22 +167,26 @@ std::string pictureLabel(const CatalogEntry& entry) {
   return label;
 }
 
-std::string pictureFailureMessage(const PictureResult& result, const CatalogEntry& entry) {
+Diagnostic pictureDiagnostic(const PictureResult& result, const CatalogEntry& entry) {
+  Diagnostic diagnostic{
+      .archive = std::string(entry.archive), .picture = pictureLabel(entry), .detail = result.detail};
   switch (result.status) {
     case PictureStatus::ok:
-      break;
-    case PictureStatus::tooLarge:
-      return pictureLabel(entry) +
-             " \x82\xcc\x89\xe6\x91\x9c\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xdc\x82\xb7";  //  の画像が大きすぎます
-    case PictureStatus::inflateInit:
-      return "zlib:inflateInit error\n" + result.detail;
     case PictureStatus::inflateError:
     case PictureStatus::outputFull:
-      return "zlib:inflate error\n" + result.detail;
+      diagnostic.code = DiagCode::pictureInflate;
+      break;
+    case PictureStatus::tooLarge:
+      diagnostic.code = DiagCode::pictureTooLarge;
+      break;
+    case PictureStatus::inflateInit:
+      diagnostic.code = DiagCode::pictureInflateInit;
+      break;
     case PictureStatus::inflateEnd:
-      return "zlib:inflateEnd error\n" + result.detail;
+      diagnostic.code = DiagCode::pictureInflateEnd;
+      break;
   }
-  return {};
+  return diagnostic;
 }
 
 }  // namespace vurovaz

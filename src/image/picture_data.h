@@ -10,7 +10,8 @@
 
 #include "base/bytes.h"
 #include "image/canvas.h"
-#include "job/settings.h"
+#include "jobapi/diagnostic.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 
@@ -104,8 +105,8 @@ struct PictureResult {
 // "Chr_c/X/Y/Z": the archive, then "/" and every part of the name up to the first empty one.
 [[nodiscard]] std::string pictureLabel(const CatalogEntry& entry);
 
-// The text shown for a failed picture: the zlib messages with their detail, or the message
-// naming a picture too large for the buffer (CP932).
-[[nodiscard]] std::string pictureFailureMessage(const PictureResult& result, const CatalogEntry& entry);
+// What a failed picture reports: the zlib failure with zlib's text, or a picture too large for
+// the buffer, naming the picture and its archive.
+[[nodiscard]] Diagnostic pictureDiagnostic(const PictureResult& result, const CatalogEntry& entry);
 
 }  // namespace vurovaz

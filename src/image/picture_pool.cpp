@@ -15,7 +15,6 @@ namespace vurovaz {
 
 namespace {
 
-constexpr unsigned kMaxWorkers = 64;  // each holds about 7 MiB of buffers
 constexpr std::size_t kSlotsPerWorker = 2;
 
 // An archive file read from a picture's data block on. A position beyond the end of the file

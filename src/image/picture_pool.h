@@ -25,7 +25,7 @@
 
 #include "base/bytes.h"
 #include "image/picture_data.h"
-#include "job/settings.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 

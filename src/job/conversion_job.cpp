@@ -6,23 +6,25 @@
 #include <utility>
 
 #include "image/catalog.h"
-#include "job/job_context.h"
-#include "job/messages.h"
+#include "jobapi/job_context.h"
+#include "jobapi/messages.h"
 
 namespace vurovaz {
 namespace {
 
-// Forwards every operation to the front end's panel and counts the messages the steps show, so
-// that a run can tell whether anything failed: the steps show a message only for a failure.
-class CountingPanel final : public ConverterPanel {
+// Forwards every operation to the front end's panel and keeps what the steps report about each
+// database, so that a run can tell what it wrote and what failed.
+class OutcomePanel final : public ConverterPanel {
  public:
-  explicit CountingPanel(ConverterPanel& inner) noexcept : inner_(inner) {}
+  OutcomePanel(ConverterPanel& inner, RunOutcome& outcome) noexcept : inner_(inner), outcome_(outcome) {}
 
-  void setStatusText(std::string_view text) override { inner_.setStatusText(text); }
-  void showMessage(std::string_view text) override {
-    ++messages_;
-    inner_.showMessage(text);
+  void report(const Diagnostic& diagnostic) override {
+    record(diagnostic);
+    inner_.report(diagnostic);
   }
+  void showStatus(const JobStatus& status) override { inner_.showStatus(status); }
+  void setStatusText(std::string_view text) override { inner_.setStatusText(text); }
+  void showMessage(std::string_view text) override { inner_.showMessage(text); }
   void showProgress(int barPosition, std::string_view percentText) override {
     inner_.showProgress(barPosition, percentText);
   }
@@ -33,21 +35,50 @@ class CountingPanel final : public ConverterPanel {
   void setInputsEnabled(bool enabled) override { inner_.setInputsEnabled(enabled); }
   void setStartCaption(std::string_view caption) override { inner_.setStartCaption(caption); }
 
-  [[nodiscard]] int messages() const noexcept { return messages_; }
-
  private:
+  void record(const Diagnostic& diagnostic) {
+    DatabaseOutcome* database = nullptr;
+    switch (databaseOf(diagnostic.code)) {
+      case Database::images:
+        database = &outcome_.images;
+        break;
+      case Database::scenario:
+        database = &outcome_.scenario;
+        break;
+      case Database::none:
+        break;
+    }
+    switch (severityOf(diagnostic.code)) {
+      case Severity::error:
+        ++outcome_.errors;
+        if (database != nullptr && !database->failure) database->failure = diagnostic;
+        break;
+      case Severity::warning:
+        ++outcome_.warnings;
+        break;
+      case Severity::note:
+        if (database != nullptr &&
+            (diagnostic.code == DiagCode::imagesWritten || diagnostic.code == DiagCode::scenarioWritten)) {
+          database->written = true;
+          database->path = diagnostic.path;
+          database->records = diagnostic.count;
+        }
+        break;
+    }
+  }
+
   ConverterPanel& inner_;
-  int messages_ = 0;
+  RunOutcome& outcome_;
 };
 
 // Runs one step; memory that runs short in it ends that step alone, as its failure (1): what it
 // held is released on the way out, and the next step may well find enough.
 template <typename Step>
-[[nodiscard]] int guarded(JobContext& context, std::string_view shortOfMemory, const Step& step) {
+[[nodiscard]] int guarded(JobContext& context, DiagCode shortOfMemory, const Step& step) {
   try {
     return step();
   } catch (const std::bad_alloc&) {
-    context.showMessage(shortOfMemory);
+    context.report({.code = shortOfMemory});
     return 1;
   }
 }
@@ -60,7 +91,8 @@ template <typename Step>
 
 ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)
     : panel_(panel), steps_(std::move(steps)) {
-  assert(steps_.buildCatalog && steps_.freeCatalog && steps_.convertScenario && steps_.convertImages);
+  assert(steps_.hasGameData && steps_.buildCatalog && steps_.freeCatalog && steps_.convertScenario &&
+         steps_.convertImages);
 }
 
 ConversionJob::~ConversionJob() {
@@ -79,12 +111,18 @@ StartResult ConversionJob::startOrCancel() {
   }
   panel_.readInputs(settings_);
   if (settings_.gameFolder.empty()) {
-    panel_.showMessage(messages::kNoGameFolder);
+    panel_.report({.code = DiagCode::noGameFolder});
     return StartResult::noGameFolder;
   }
   if (isRefusedMode(settings_.modeCode)) {
-    panel_.showMessage(messages::kModeRefused);
+    panel_.report({.code = DiagCode::modeRefused, .count = settings_.modeCode});
     return StartResult::modeRefused;
+  }
+  // A mistyped folder would otherwise run a job that reads nothing and replaces nothing but
+  // reports four unreadable archives; it is refused before anything is written.
+  if (!steps_.hasGameData(settings_.gameFolder)) {
+    panel_.report({.code = DiagCode::noGameData, .path = settings_.gameFolder});
+    return StartResult::noGameData;
   }
   // The previous worker has cleared jobRunning as its last step, so this join does not wait
   // for a job; it only collects the finished thread.
@@ -98,11 +136,11 @@ StartResult ConversionJob::startOrCancel() {
   } catch (const std::system_error& error) {
     // Out of threads (or of memory for the thread's stack): no job runs, and the panel says so.
     jobRunning.store(0);
-    panel_.showMessage("cannot start the conversion: " + error.code().message());
+    panel_.report({.code = DiagCode::cannotStart, .systemError = error.code().value()});
     return StartResult::cannotStart;
   } catch (const std::bad_alloc&) {
     jobRunning.store(0);
-    panel_.showMessage("not enough memory to start the conversion");
+    panel_.report({.code = DiagCode::cannotStart});
     return StartResult::cannotStart;
   }
   return StartResult::started;
@@ -113,9 +151,9 @@ void ConversionJob::waitUntilIdle() {
 }
 
 void ConversionJob::runJob() {
-  CountingPanel panel(panel_);
-  JobContext context(settings_, panel, cancelRequested);
   RunOutcome outcome;
+  OutcomePanel panel(panel_, outcome);
+  JobContext context(settings_, panel, cancelRequested);
 
   panel_.setBusyCursor(true);
   panel_.setInputsEnabled(false);
@@ -123,18 +161,18 @@ void ConversionJob::runJob() {
 
   ImageCatalog catalog;
   bool catalogued = true;
-  (void)guarded(context, "not enough memory to read the picture archives", [&] {
+  (void)guarded(context, DiagCode::catalogOutOfMemory, [&] {
     catalogued = false;
     (void)steps_.buildCatalog(context, catalog);
     catalogued = true;
     return 0;
   });
   const auto scenario = [&](int span) {
-    return catalogued && guarded(context, "not enough memory to convert the scenario",
+    return catalogued && guarded(context, DiagCode::scenarioOutOfMemory,
                                  [&] { return steps_.convertScenario(context, catalog, span, 0); }) == 1;
   };
   const auto images = [&](int span, int base) {
-    return catalogued && guarded(context, "not enough memory to convert the pictures",
+    return catalogued && guarded(context, DiagCode::imagesOutOfMemory,
                                  [&] { return steps_.convertImages(context, catalog, span, base); }) == 1;
   };
   switch (settings_.fileSet) {
@@ -152,11 +190,10 @@ void ConversionJob::runJob() {
       break;
   }
   (void)steps_.freeCatalog(catalog);
-  outcome.failureMessages = panel.messages();
 
   outcome.cancelled = context.isCancelled();
-  panel_.showMessage(outcome.cancelled ? messages::kCancelled : messages::kFinished);
   lastRun_ = outcome;
+  panel_.report({.code = outcome.cancelled ? DiagCode::cancelled : DiagCode::finished});
 
   panel_.setInputsEnabled(true);
   panel_.setStartCaption(messages::kStartCaption);

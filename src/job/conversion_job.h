@@ -3,11 +3,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "job/job_steps.h"
-#include "job/panel.h"
-#include "job/settings.h"
+#include "jobapi/panel.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 
@@ -17,7 +20,16 @@ enum class StartResult {
   cancelRequested,  // a job was running; it stops at its next poll
   noGameFolder,     // refused with the game-folder message
   modeRefused,      // refused with the unsupported-mode message
+  noGameData,       // refused: the game folder holds none of the game's archives
   cannotStart,      // the job's thread could not be started; the panel was told why
+};
+
+// What became of one database in a run.
+struct DatabaseOutcome {
+  bool written = false;
+  std::string path;                   // written: the file
+  std::uint64_t records = 0;          // written: pictures or scripts
+  std::optional<Diagnostic> failure;  // the first error that kept it from being written
 };
 
 // What the last finished run went through; read it after waitUntilIdle.
@@ -25,7 +37,10 @@ struct RunOutcome {
   bool cancelled = false;       // it ended with the cancelled message
   bool scenarioFailed = false;  // convertScenario returned 1
   bool imagesFailed = false;    // convertImages returned 1
-  int failureMessages = 0;      // messages the steps showed; every failure is reported as one
+  int errors = 0;               // diagnostics the steps reported, by severity
+  int warnings = 0;
+  DatabaseOutcome images;
+  DatabaseOutcome scenario;
 };
 
 class ConversionJob {

@@ -1,13 +1,28 @@
 #include "job/job_steps.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "base/paths.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
 #include "scenario/convert_scenario.h"
 
 namespace vurovaz {
 
+bool gameDataPresent(const std::string& gameFolder) {
+  const auto isFile = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+  };
+  for (const ArchiveSource& source : kCatalogArchives)
+    if (isFile(imageArchivePath(gameFolder, source.name))) return true;
+  return isFile(scenarioArchivePath(gameFolder));
+}
+
 JobSteps productionSteps() {
   JobSteps steps;
+  steps.hasGameData = gameDataPresent;
   steps.buildCatalog = buildCatalog;
   steps.freeCatalog = freeCatalog;
   steps.convertScenario = convertScenario;

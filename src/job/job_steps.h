@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace vurovaz {
 
@@ -9,6 +10,8 @@ class JobContext;
 struct ImageCatalog;
 
 struct JobSteps {
+  // Whether the game folder holds any of the game's archives; the start command refuses it if not.
+  std::function<bool(const std::string& gameFolder)> hasGameData;
   // Fills the catalog from the game folder; reports its own failures. The result is not used.
   std::function<int(JobContext&, ImageCatalog&)> buildCatalog;
   std::function<int(ImageCatalog&)> freeCatalog;
@@ -19,5 +22,8 @@ struct JobSteps {
 
 // The steps of the real program.
 [[nodiscard]] JobSteps productionSteps();
+
+// True when gameFolder holds one of the four image archives or the scenario archive.
+[[nodiscard]] bool gameDataPresent(const std::string& gameFolder);
 
 }  // namespace vurovaz

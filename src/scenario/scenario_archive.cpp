@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/paths.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/input_file.h"
 
 namespace vurovaz {
@@ -104,56 +104,71 @@ ArchiveResult parseScenarioArchive(ByteSpan file, ScenarioArchive& archive) {
   return {};
 }
 
-std::string archiveErrorMessage(const ArchiveResult& result) {
-  // "アーカイブファイルが壊れています" heads the layout checks the game's own tool never made.
-  static constexpr char kBroken[] =
-      "\x83\x41\x81\x5b\x83\x4a\x83\x43\x83\x75\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x89\xf3\x82\xea\x82"
-      "\xc4"
-      "\x82\xa2\x82\xdc\x82\xb7\n";
+Diagnostic archiveDiagnostic(const ArchiveResult& result, std::string path) {
+  Diagnostic diagnostic{
+      .path = std::move(path), .systemError = result.systemError, .detail = result.zlibText};
   switch (result.error) {
     case ArchiveError::none:
-      return {};
     case ArchiveError::cannotOpen:
-      return "\x83\x41\x81\x5b\x83\x4a\x83\x43\x83\x75\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x93\xc7\x82"
-             "\xdd"
-             "\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";  // アーカイブファイルが読み込めませんでした
+      diagnostic.code = DiagCode::scenarioUnreadable;
+      break;
+    case ArchiveError::notRegular:
+      diagnostic.code = DiagCode::scenarioNotRegular;
+      break;
     case ArchiveError::inflateInit:
-      return "inflateInit error\n" + result.zlibText;
+      diagnostic.code = DiagCode::scenarioInflateInit;
+      break;
     case ArchiveError::inputUsedUp:
-      return "inflate error\navail_in == 0";
+      diagnostic.code = DiagCode::scenarioInputUsedUp;
+      break;
     case ArchiveError::inflateFailed:
-      return "inflate error\n" + result.zlibText;
+      diagnostic.code = DiagCode::scenarioInflate;
+      break;
     case ArchiveError::outputFull:
-      return "inflate error\navail_out == 0";
+      diagnostic.code = DiagCode::scenarioOutputFull;
+      break;
     case ArchiveError::inflateEnd:
-      return "inflateEnd error\n" + result.zlibText;
+      diagnostic.code = DiagCode::scenarioInflateEnd;
+      break;
+    // The layout checks the game's own tool never made, each named by the condition it found.
     case ArchiveError::fileTooShort:
-      return std::string(kBroken) + "file size < 32";
+      diagnostic.code = DiagCode::scenarioLayout;
+      diagnostic.detail = "file size < 32";
+      break;
     case ArchiveError::dataTooShort:
-      return std::string(kBroken) + "size < 5";
+      diagnostic.code = DiagCode::scenarioLayout;
+      diagnostic.detail = "size < 5";
+      break;
     case ArchiveError::indexOffsetBeyondEnd:
-      return std::string(kBroken) + "indexOffset > size - 5";
+      diagnostic.code = DiagCode::scenarioLayout;
+      diagnostic.detail = "indexOffset > size - 5";
+      break;
     case ArchiveError::tooManyScripts:
-      return std::string(kBroken) + "n > 1023";
+      diagnostic.code = DiagCode::scenarioLayout;
+      diagnostic.detail = "n > 1023";
+      break;
     case ArchiveError::offsetBeyondIndex:
-      return std::string(kBroken) + "offset > indexOffset";
+      diagnostic.code = DiagCode::scenarioLayout;
+      diagnostic.detail = "offset > indexOffset";
+      break;
   }
-  return {};
+  return diagnostic;
 }
 
 bool loadScenarioArchive(JobContext& context, ScenarioArchive& archive) {
-  context.setStatusText("extract...");
+  context.showStatus({.stage = Stage::extracting});
   ArchiveResult result;
+  std::string path = scenarioArchivePath(context.settings().gameFolder);
   std::vector<std::uint8_t> bytes;
-  if (const ReadResult read =
-          readFileStart(scenarioArchivePath(context.settings().gameFolder), kScenarioFileReadBytes, bytes);
-      !read.ok()) {
-    result = failure(ArchiveError::cannotOpen);
+  if (const ReadResult read = readFileStart(path, kScenarioFileReadBytes, bytes); !read.ok()) {
+    result =
+        failure(read.status == ReadStatus::notRegular ? ArchiveError::notRegular : ArchiveError::cannotOpen);
+    result.systemError = read.error;
   } else {
     result = parseScenarioArchive(bytes, archive);
   }
   if (result.ok()) return true;
-  context.showMessage(archiveErrorMessage(result));
+  context.report(archiveDiagnostic(result, std::move(path)));
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "jobapi/diagnostic.h"
 
 namespace vurovaz {
 
@@ -48,7 +49,8 @@ struct ScenarioArchive {
 
 enum class ArchiveError : std::uint8_t {
   none = 0,
-  cannotOpen,            // the file cannot be opened
+  cannotOpen,            // the file cannot be opened or read; systemError says why
+  notRegular,            // the file is a FIFO, a folder or a device
   fileTooShort,          // fewer bytes than the header
   inflateInit,           // zlib could not start
   inputUsedUp,           // the stream does not end within the bytes read
@@ -64,12 +66,13 @@ enum class ArchiveError : std::uint8_t {
 struct ArchiveResult {
   ArchiveError error = ArchiveError::none;
   std::string zlibText;  // zlib's message for the stream, "???" when it gives none
+  int systemError = 0;   // cannotOpen: errno of the failed call
 
   [[nodiscard]] bool ok() const noexcept { return error == ArchiveError::none; }
 };
 
-// The text shown to the user for a failure (CP932).
-[[nodiscard]] std::string archiveErrorMessage(const ArchiveResult& result);
+// What a failure reports; path is the archive's file.
+[[nodiscard]] Diagnostic archiveDiagnostic(const ArchiveResult& result, std::string path);
 
 // Inflates the archive file's bytes (already cut to the first kScenarioFileReadBytes) and builds
 // the table. On failure archive holds nothing of use.

@@ -10,7 +10,7 @@
 // Written operand forms:
 //   byte   low 8 bits
 //   word   low 16 bits, high byte first
-//   packed 1..3 bytes: leading bytes 0x40 + 6 bits, last byte 6 bits with bits 6 and 7 clear
+//   packed 1..3 bytes of 6-bit digits, see kPackedLead below
 //   coded text  see text_encoding.h, ends with a zero byte
 #pragma once
 
@@ -34,17 +34,85 @@ inline constexpr std::uint8_t kOpPictureSet = 7;  // byte k, list -> k, then by 
 inline constexpr std::uint8_t kOpListValue = 11;  // list -> byte val(s1)
 inline constexpr std::uint8_t kOpCommand = 37;    // list -> byte k = val(s1), then by k
 
-// Sub-forms of kOpPictureSet by its byte k.
-inline constexpr std::uint8_t kPictureSetEyeCatch = 1;  // word P1, word P2
-inline constexpr std::uint8_t kPictureSetLayerA = 5;    // bytes val(s1..s4), word P
-inline constexpr std::uint8_t kPictureSetLayerB = 6;    // the same
-// k = 0, 2, 3, 4: byte val(s1); any other k: nothing.
+// Sub-forms of kOpPictureSet by its byte k; any k not in the table writes nothing after k.
+inline constexpr std::uint8_t kPictureSetEyeCatch = 1;
+inline constexpr std::uint8_t kPictureSetLayerA = 5;
+inline constexpr std::uint8_t kPictureSetLayerB = 6;
+enum class PictureSetForm : std::uint8_t {
+  none,
+  value,     // byte val(s1)
+  eyeCatch,  // word P1, word P2
+  layers,    // bytes val(s1..s4), word P
+};
+struct PictureSetSubForm {
+  std::uint8_t k;
+  PictureSetForm form;
+};
+inline constexpr PictureSetSubForm kPictureSetForms[] = {
+    {0, PictureSetForm::value},
+    {kPictureSetEyeCatch, PictureSetForm::eyeCatch},
+    {2, PictureSetForm::value},
+    {3, PictureSetForm::value},
+    {4, PictureSetForm::value},
+    {kPictureSetLayerA, PictureSetForm::layers},
+    {kPictureSetLayerB, PictureSetForm::layers},
+};
+[[nodiscard]] constexpr PictureSetForm pictureSetForm(std::uint32_t k) noexcept {
+  for (const auto& entry : kPictureSetForms)
+    if (entry.k == k) return entry.form;
+  return PictureSetForm::none;
+}
 
-// Sub-forms of kOpCommand by k = val(s1), chosen by the whole value.
-inline constexpr int kCommandPlaceTime = 1;  // place number, byte, byte, weekday number
-inline constexpr int kCommandNumber = 3;     // packed val(s2), then word val(s3) word val(s4), or word 0
-inline constexpr int kCommandMove = 6;       // spot number, word P, packed val(s4)
-// k = 2, 4, 11, 12: byte val(s2); any other k: nothing.
+// Sub-forms of kOpCommand by k = val(s1), chosen by the whole value (the handheld is given its
+// low byte); any k not in the table writes nothing after k.
+inline constexpr int kCommandPlaceTime = 1;
+inline constexpr int kCommandNumber = 3;
+inline constexpr int kCommandMove = 6;
+enum class CommandForm : std::uint8_t {
+  none,
+  value,      // byte val(s2)
+  placeTime,  // place number, byte val(s3), byte val(s4), weekday number
+  number,     // packed val(s2), then word val(s3) word val(s4), or word 0 for an empty s3
+  move,       // spot number, word P, packed val(s4)
+};
+struct CommandSubForm {
+  int k;
+  CommandForm form;
+};
+inline constexpr CommandSubForm kCommandForms[] = {
+    {kCommandPlaceTime, CommandForm::placeTime},
+    {2, CommandForm::value},
+    {kCommandNumber, CommandForm::number},
+    {4, CommandForm::value},
+    {kCommandMove, CommandForm::move},
+    {11, CommandForm::value},
+    {12, CommandForm::value},
+};
+[[nodiscard]] constexpr CommandForm commandForm(std::int64_t k) noexcept {
+  for (const auto& entry : kCommandForms)
+    if (entry.k == k) return entry.form;
+  return CommandForm::none;
+}
+
+// Packed numbers: 6-bit digits, most significant first, in one to three bytes. Every byte but
+// the last is kPackedLead + digit; the last is the digit alone (bits 6 and 7 clear). Values
+// above kPackedMax keep their low 18 bits.
+inline constexpr unsigned kPackedDigitBits = 6;
+inline constexpr std::uint8_t kPackedDigitMask = 0x3F;
+inline constexpr std::uint8_t kPackedLead = 0x40;       // leading bytes are 0x40..0x7F
+inline constexpr std::uint8_t kPackedByteLimit = 0x80;  // no byte of a packed number reaches it
+inline constexpr std::size_t kPackedMaxBytes = 3;
+inline constexpr std::uint32_t kPackedOneByteMax = 63;
+inline constexpr std::uint32_t kPackedTwoBytesMax = 4095;
+inline constexpr std::uint32_t kPackedMax = 262143;
+static_assert(kPackedOneByteMax == (1u << kPackedDigitBits) - 1);
+static_assert(kPackedTwoBytesMax == (1u << 2 * kPackedDigitBits) - 1);
+static_assert(kPackedMax == (1u << kPackedMaxBytes * kPackedDigitBits) - 1);
+static_assert((kPackedLead | kPackedDigitMask) < kPackedByteLimit);
+
+// A move picture named by a string whose first byte is at or above this (a two-byte character)
+// takes the suffix "1".
+inline constexpr std::uint8_t kMoveNameSuffixFrom = 0x80;
 
 // Picture words: the low 13 bits hold the 1-based catalog number, bit 13 marks a name found only
 // in a fallback form, and opcode 5 carries a further value in the top two bits.

@@ -228,25 +228,21 @@ class Translator {
 
   void pictureSet(std::uint8_t k) {
     byte(k);
-    switch (k) {
-      case 0:
-      case 2:
-      case 3:
-      case 4:
+    switch (script::pictureSetForm(k)) {
+      case script::PictureSetForm::value:
         byte(valueOf(1));
         break;
-      case script::kPictureSetEyeCatch: {
+      case script::PictureSetForm::eyeCatch: {
         const std::uint16_t first = eyeCatchFirst();
         word(first);
         word(eyeCatchSecond());
         break;
       }
-      case script::kPictureSetLayerA:
-      case script::kPictureSetLayerB:
+      case script::PictureSetForm::layers:
         for (std::size_t i = 1; i <= 4; ++i) byte(valueOf(i));
         word(list_.string(5).empty() ? 0 : picture(list_.string(5), list_.string(6)));
         break;
-      default:
+      case script::PictureSetForm::none:
         break;
     }
   }
@@ -268,20 +264,17 @@ class Translator {
   void command() {
     const std::int32_t k = decimalValue(list_.string(1));
     byte(static_cast<std::uint32_t>(k));
-    switch (k) {
-      case script::kCommandPlaceTime:
+    switch (script::commandForm(k)) {
+      case script::CommandForm::placeTime:
         byte(nameNumber(kPlaceNames, list_.string(2)));
         byte(valueOf(3));
         byte(valueOf(4));
         byte(nameNumber(kWeekdayNames, list_.string(5)));
         break;
-      case 2:
-      case 4:
-      case 11:
-      case 12:
+      case script::CommandForm::value:
         byte(valueOf(2));
         break;
-      case script::kCommandNumber:
+      case script::CommandForm::number:
         appendPacked(*out_, valueOf(2));
         if (list_.string(3).empty()) {
           word(0);
@@ -290,12 +283,12 @@ class Translator {
           word(valueOf(4));
         }
         break;
-      case script::kCommandMove:
+      case script::CommandForm::move:
         byte(nameNumber(kSpotNames, list_.string(2)));
         word(movePicture());
         appendPacked(*out_, valueOf(4));
         break;
-      default:
+      case script::CommandForm::none:
         break;
     }
   }
@@ -305,7 +298,7 @@ class Translator {
     if (startsWith(s3, "n")) return 0;
     NameBuilder name;
     name.bytes(kMovePart1).endPart().bytes(kMovePart2Prefix).bytes(s3);
-    if (!s3.empty() && static_cast<std::uint8_t>(s3[0]) >= 0x80) name.bytes("1");
+    if (!s3.empty() && static_cast<std::uint8_t>(s3[0]) >= script::kMoveNameSuffixFrom) name.bytes("1");
     return lookupPicture_(name.endPart().name());
   }
 
@@ -348,9 +341,13 @@ std::int32_t decimalValue(std::string_view text) noexcept {
 }
 
 void appendPacked(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  if (v > 4095) out.push_back(static_cast<std::uint8_t>(0x40 + ((v >> 12) & 0x3F)));
-  if (v > 63) out.push_back(static_cast<std::uint8_t>(0x40 + ((v >> 6) & 0x3F)));
-  out.push_back(static_cast<std::uint8_t>(v & 0x3F));
+  using namespace script;
+  const auto digit = [v](unsigned index) {
+    return static_cast<std::uint8_t>((v >> (index * kPackedDigitBits)) & kPackedDigitMask);
+  };
+  if (v > kPackedTwoBytesMax) out.push_back(static_cast<std::uint8_t>(kPackedLead | digit(2)));
+  if (v > kPackedOneByteMax) out.push_back(static_cast<std::uint8_t>(kPackedLead | digit(1)));
+  out.push_back(digit(0));
 }
 
 TranslateResult translateScript(ByteSpan source, std::size_t scriptLength, const ScriptTable& scripts,

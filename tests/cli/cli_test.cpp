@@ -32,7 +32,6 @@ void writeDatabase(const std::filesystem::path& path) {
 
 TEST(Cli, UsageErrorsExitWithTwo) {
   const char* cases[] = {
-      "",
       "frobnicate",
       "convert --game /g --mode 800x600-8bpp",
       "convert --game /g --mode 0x30",
@@ -113,19 +112,26 @@ TEST(Cli, ConvertWithoutAGameFolderShowsTheMessageOnce) {
 }
 
 TEST(Cli, RefusedModesShowTheMessageAndDoNotStart) {
-  for (const char* mode : {"320x320-16bpp", "240x320-4bpp", "0xA0", "c0"}) {
+  for (const char* mode : {"320x320-16bpp", "240x320-4bpp", "0xA0", "0xc0"}) {
     const Outcome run = vurovaz(std::string("convert --game /nonexistent --mode ") + mode);
     EXPECT_EQ(run.status, 2) << mode;
     EXPECT_EQ(run.err, "まだ未対応です\nすまぬ\n") << mode;
   }
 }
 
-TEST(Cli, AcceptedModesRunTheJobWhichReportsTheMissingGame) {
+// A game folder whose only file is an empty scenario archive: the job starts, and fails.
+void writeBrokenGame(const std::filesystem::path& game) {
+  std::filesystem::create_directories(game / "system");
+  std::ofstream(game / "system" / "text_data.wbc", std::ios::binary);
+}
+
+TEST(Cli, AcceptedModesRunTheJobWhichReportsTheBrokenGame) {
   test::TempDir out;
+  writeBrokenGame(out / "game");
   for (const char* mode : {"160x160-4bpp", "160x160-8bpp", "160x160-16bpp", "320x320-4bpp", "320x320-8bpp",
-                           "0x10", "90", "00"}) {
-    const Outcome run =
-        vurovaz(std::string("convert --game /nonexistent --out ") + quoted(out.path()) + " --mode " + mode);
+                           "0x10", "0x90", "0x00"}) {
+    const Outcome run = vurovaz("convert --game " + quoted(out / "game") + " --out " + quoted(out.path()) +
+                                " --mode " + mode);
     EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
     EXPECT_TRUE(run.err.ends_with("変換終了しました\n")) << mode << ": " << run.err;
   }
@@ -133,8 +139,9 @@ TEST(Cli, AcceptedModesRunTheJobWhichReportsTheMissingGame) {
 
 TEST(Cli, GameFolderFromTheEnvironmentAndPlainOutput) {
   test::TempDir out;
-  const Outcome run =
-      vurovaz("convert --files images --jobs 2 --out " + quoted(out.path()), "VUROVAZ_GAME_DIR=/nonexistent");
+  writeBrokenGame(out / "game");
+  const Outcome run = vurovaz("convert --files images --jobs 2 --out " + quoted(out.path()),
+                              "VUROVAZ_GAME_DIR=" + quoted(out / "game"));
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(run.err.ends_with("変換終了しました\n")) << run.err;
   for (const char c : run.out + run.err)

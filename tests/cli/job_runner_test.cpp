@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
 
@@ -16,47 +16,69 @@ namespace {
 
 class Panel : public test::RecordingPanel {
  public:
-  void readInputs(JobSettings& settings) override { settings.gameFolder = "/game/"; }
+  void readInputs(JobSettings& settings) override {
+    settings.gameFolder = "/game/";
+    settings.fileSet = fileSet;
+  }
+  FileSet fileSet = kFileSetAll;
 };
 
 // Steps whose catalog build runs until the job is cancelled when `endless` is set; the
-// conversions fail when `failing` is set.
-[[nodiscard]] JobSteps steps(bool endless, bool failing) {
+// conversion of `failing` reports an error and writes nothing, the others write their database
+// after a warning.
+[[nodiscard]] JobSteps steps(bool endless, Database failing = Database::none) {
   JobSteps s;
+  s.hasGameData = [](const std::string&) { return true; };
   s.buildCatalog = [endless](JobContext& context, ImageCatalog&) {
     while (endless && !context.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 0;
   };
   s.freeCatalog = [](ImageCatalog&) { return 0; };
-  const auto convert = [failing](JobContext& context, const ImageCatalog&, int, int) {
-    if (!failing) return 0;
-    context.showMessage("failed");
-    return 1;
+  const auto convert = [failing](Database database, DiagCode error, DiagCode written) {
+    return [=](JobContext& context, const ImageCatalog&, int, int) {
+      if (database == failing) {
+        context.report({.code = error, .path = "/out/db"});
+        return 1;
+      }
+      context.report({.code = DiagCode::pictureNotFound, .picture = "x", .script = 1});
+      context.report({.code = written, .path = "/out/db"});
+      return 0;
+    };
   };
-  s.convertScenario = convert;
-  s.convertImages = convert;
+  s.convertScenario = convert(Database::scenario, DiagCode::scenarioUnreadable, DiagCode::scenarioWritten);
+  s.convertImages = convert(Database::images, DiagCode::imagesNotWritten, DiagCode::imagesWritten);
   return s;
 }
 
 TEST(FinishJob, ExitStatusOfAFinishedRun) {
   const struct {
-    bool failing;
+    Database failing;
+    FileSet fileSet;
     int status;
-  } cases[] = {{false, kExitOk}, {true, kExitFailure}};
+  } cases[] = {
+      {Database::none, kFileSetAll, kExitOk},  // warnings alone do not fail a run
+      {Database::images, kFileSetAll, kExitFailure},
+      {Database::scenario, kFileSetAll, kExitFailure},
+      {Database::images, kFileSetScenarioOnly, kExitOk},
+      {Database::scenario, kFileSetImagesOnly, kExitOk},
+      {Database::scenario, kFileSetScenarioOnly, kExitFailure},
+  };
   for (const auto& c : cases) {
     Panel panel;
+    panel.fileSet = c.fileSet;
     ConversionJob job(panel, steps(false, c.failing));
     ASSERT_EQ(job.startOrCancel(), StartResult::started);
     const std::atomic<int> interrupts{0};
     bool aborted = false;
-    EXPECT_EQ(finishJob(job, interrupts, 0, [&] { aborted = true; }), c.status);
+    EXPECT_EQ(finishJob(job, interrupts, 0, [&] { aborted = true; }), c.status)
+        << int(c.failing) << " failing, file set " << c.fileSet;
     EXPECT_FALSE(aborted);
   }
 }
 
 TEST(FinishJob, FirstInterruptCancelsTheJob) {
   Panel panel;
-  ConversionJob job(panel, steps(true, false));
+  ConversionJob job(panel, steps(true));
   std::atomic<int> interrupts{5};
   ASSERT_EQ(job.startOrCancel(), StartResult::started);
   std::thread press([&] {
@@ -76,7 +98,7 @@ TEST(FinishJob, SecondInterruptEndsAtOnce) {
   Panel panel;
   // A catalog build that does not poll, so the first press cannot end the job.
   std::atomic<bool> release{false};
-  JobSteps blocking = steps(false, false);
+  JobSteps blocking = steps(false);
   blocking.buildCatalog = [&release](JobContext&, ImageCatalog&) {
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 0;

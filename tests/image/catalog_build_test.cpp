@@ -9,7 +9,7 @@
 
 #include "gamewriter/image_archive_writer.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"

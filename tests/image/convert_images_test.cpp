@@ -17,7 +17,7 @@
 #include "image/canvas.h"
 #include "image/catalog.h"
 #include "image/picture_data.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/pdb_reader.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
@@ -126,18 +126,16 @@ class ImageConversion : public ::testing::Test {
   std::vector<std::vector<std::uint8_t>> archives;
 };
 
-TEST_F(ImageConversion, EmptyCatalogWritesADatabaseWithoutRecords) {
-  EXPECT_EQ(run(), 0);
+// No picture means no archive could be read: a database of no records would replace a good one.
+TEST_F(ImageConversion, EmptyCatalogFailsAndLeavesAnExistingDatabase) {
+  const std::string existing = "an earlier qlrimg.pdb";
+  std::ofstream(output(), std::ios::binary) << existing;
+  EXPECT_EQ(run(), 1);
   const auto bytes = readFile(output());
-  PdbFileView file;
-  ASSERT_EQ(readPdb(bytes, file), PdbError::none);
-  EXPECT_EQ(file.name(), "PalmQuillmer2 image file");
-  EXPECT_EQ(std::string(file.type.data(), 4), "aIMG");
-  EXPECT_EQ(std::string(file.creator.data(), 4), "pQLR");
-  EXPECT_TRUE(file.records.empty());
-  EXPECT_EQ(bytes.size(), 80u);
-  EXPECT_TRUE(panel.messages().empty());
-  EXPECT_EQ(panel.progressTexts(), std::vector<std::string>{"100.0%"});
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), existing);
+  EXPECT_EQ(panel.messages(),
+            std::vector<std::string>{test::sj("画像が見つからないため qlrimg.pdb を作成しませんでした")});
+  EXPECT_TRUE(panel.progressTexts().empty());
 }
 
 TEST_F(ImageConversion, OneRecordPerPictureInCatalogOrderFromItsOwnDataBlock) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "image/catalog.h"
-#include "job/job_context.h"
-#include "job/messages.h"
+#include "jobapi/job_context.h"
+#include "jobapi/messages.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
 
@@ -57,10 +57,11 @@ class Gate {
 };
 
 // A conversion that follows the steps' contract over `items` items and names itself in the
-// status line, so the recorded calls show when and with which span and base it ran.
-[[nodiscard]] auto itemConversion(std::string name, int items, int result = 0) {
+// status line, so the recorded calls show when and with which span and base it ran; its
+// "write" reports the database written.
+[[nodiscard]] auto itemConversion(std::string name, int items, DiagCode written) {
   return [=](JobContext& context, const ImageCatalog&, int span, int base) {
-    context.setStatusText(name + " " + std::to_string(span) + "+" + std::to_string(base));
+    context.panel().setStatusText(name + " " + std::to_string(span) + "+" + std::to_string(base));
     int accumulated = 0;
     for (int i = 0; i < items; ++i, accumulated += span) {
       context.reportProgress(base + accumulated / items);
@@ -68,16 +69,18 @@ class Gate {
     }
     if (!context.cancelRequested()) {
       context.reportProgress(base + span);
-      context.setStatusText("output PDB");
+      context.showStatus({.stage = Stage::writing});
+      context.report({.code = written, .path = "/out/" + name, .count = std::uint64_t(items)});
     }
-    return result;
+    return 0;
   };
 }
 
 [[nodiscard]] JobSteps fakeSteps(int items = 0) {
   JobSteps steps;
+  steps.hasGameData = [](const std::string&) { return true; };
   steps.buildCatalog = [](JobContext& context, ImageCatalog& catalog) {
-    context.setStatusText("catalog");
+    context.panel().setStatusText("catalog");
     catalog.entries.assign(kCatalogCapacity, CatalogEntry{});
     return 0;
   };
@@ -85,8 +88,8 @@ class Gate {
     catalog.entries.clear();
     return 0;
   };
-  steps.convertScenario = itemConversion("scenario", items);
-  steps.convertImages = itemConversion("images", items);
+  steps.convertScenario = itemConversion("scenario", items, DiagCode::scenarioWritten);
+  steps.convertImages = itemConversion("images", items, DiagCode::imagesWritten);
   return steps;
 }
 
@@ -217,6 +220,8 @@ TEST(ConversionJob, RefusedStartsShowTheirMessageAndStartNothing) {
        sj("quillmer2.exe のパスを指定して下さい")},
       {"320x320 16bpp", "/game/", 0xA0, StartResult::modeRefused, sj("まだ未対応です\nすまぬ")},
       {"240x320 4bpp", "/game/", 0xC0, StartResult::modeRefused, sj("まだ未対応です\nすまぬ")},
+      {"no game data", "/nothing here/", kModeColour8, StartResult::noGameData,
+       "/nothing here/" + sj(" にゲームのデータが見つかりません")},
   };
   for (const auto& c : cases) {
     InputPanel panel;
@@ -224,6 +229,7 @@ TEST(ConversionJob, RefusedStartsShowTheirMessageAndStartNothing) {
     panel.inputs.modeCode = c.mode;
     int stepsRun = 0;
     JobSteps steps = fakeSteps();
+    steps.hasGameData = [](const std::string& folder) { return folder == "/game/"; };
     steps.buildCatalog = [&stepsRun](JobContext&, ImageCatalog&) { return ++stepsRun; };
     ConversionJob job(panel, std::move(steps));
     EXPECT_EQ(job.startOrCancel(), c.result) << c.what;
@@ -238,17 +244,29 @@ TEST(ConversionJob, FailedConversionIsRecordedAndTheRunGoesOn) {
   InputPanel panel;
   JobSteps steps = fakeSteps(1);
   steps.convertScenario = [](JobContext& context, const ImageCatalog&, int, int) {
-    context.showMessage("cannot open the archive");
+    context.report({.code = DiagCode::scenarioUnreadable, .path = "/game/system/text_data.wbc"});
+    context.report({.code = DiagCode::scriptCut, .script = 7});
     return 1;
   };
   ConversionJob job(panel, std::move(steps));
   runToEnd(job);
-  EXPECT_EQ(panel.messages(), (Calls{"cannot open the archive", sj("変換終了しました")}));
+  EXPECT_EQ(panel.messages(),
+            (Calls{sj("アーカイブファイルが読み込めませんでした"),
+                   sj("スクリプト0007が長すぎるため途中で切りました"), sj("変換終了しました")}));
   EXPECT_EQ(panel.callsOf("status:").back(), "output PDB") << "the images still ran";
-  EXPECT_TRUE(job.lastRun().scenarioFailed);
-  EXPECT_FALSE(job.lastRun().imagesFailed);
-  EXPECT_EQ(job.lastRun().failureMessages, 1);
-  EXPECT_FALSE(job.lastRun().cancelled);
+  const RunOutcome& run = job.lastRun();
+  EXPECT_TRUE(run.scenarioFailed);
+  EXPECT_FALSE(run.imagesFailed);
+  EXPECT_EQ(run.errors, 1);
+  EXPECT_EQ(run.warnings, 1);
+  EXPECT_FALSE(run.scenario.written);
+  ASSERT_TRUE(run.scenario.failure.has_value());
+  EXPECT_EQ(run.scenario.failure->code, DiagCode::scenarioUnreadable);
+  EXPECT_TRUE(run.images.written);
+  EXPECT_EQ(run.images.path, "/out/images");
+  EXPECT_EQ(run.images.records, 1u);
+  EXPECT_FALSE(run.images.failure.has_value());
+  EXPECT_FALSE(run.cancelled);
   expectIdle(job, panel);
 }
 

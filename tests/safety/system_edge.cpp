@@ -181,11 +181,12 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
   struct Case {
     const char* what;
     const char* relative;  // in the game folder
+    int status;  // an image archive that cannot be read is a warning: the others still go in
     bool imagesWritten, scenarioWritten;
   };
   const Case cases[] = {
-      {"a FIFO as an image archive", "Image/Back_c.pcd", true, true},
-      {"a FIFO as the script archive", "system/text_data.wbc", true, false},
+      {"a FIFO as an image archive", "Image/Back_c.pcd", 0, true, true},
+      {"a FIFO as the script archive", "system/text_data.wbc", 1, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,7 +196,7 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo((g / c.relative).c_str(), 0600), 0);
     const ChildRun run = runProgram(convertArgs(g.path(), out.path()));
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(fs::exists(out / "qlrimg.pdb"), c.imagesWritten);
     EXPECT_EQ(fs::exists(out / "qlrscn.pdb"), c.scenarioWritten);
   }
@@ -309,7 +310,7 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
     const bool switchUser = c.asAnotherUser && geteuid() == 0;
     if (switchUser) {
       fs::permissions(out.path(), fs::perms::all);
-      fs::permissions(game_->path().parent_path(), fs::perms::others_exec, fs::perm_options::add);
+      fs::permissions(game(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
     const ChildRun run = runProgram(convertArgs(game(), out.path(), c.options), {.inChild = [&] {
                                       if (switchUser && (setgid(65534) != 0 || setuid(65534) != 0))

@@ -11,7 +11,7 @@
 
 #include "gamewriter/scenario_archive_writer.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/palm_database.h"
 #include "scenario/convert_scenario.h"
 #include "scenario/text_encoding.h"

@@ -11,7 +11,7 @@
 
 #include "gamewriter/scenario_archive_writer.h"
 #include "image/catalog.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "pdb/pdb_reader.h"
 #include "scenario/script_format.h"
 #include "scenario/text_encoding.h"

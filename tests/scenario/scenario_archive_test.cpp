@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gamewriter/scenario_archive_writer.h"
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 #include "support/cp932.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"
@@ -19,6 +19,11 @@ namespace {
 using gamewriter::ArchiveDamage;
 using gamewriter::ScenarioDataLayout;
 using gamewriter::ScenarioIndexRow;
+
+// The Windows program's text for a failure.
+std::string panelMessage(const ArchiveResult& result) {
+  return panelText(archiveDiagnostic(result, "text_data.wbc")).value_or(PanelText{}).text;
+}
 
 std::pair<ArchiveResult, ScenarioArchive> parse(const std::vector<std::uint8_t>& file) {
   ScenarioArchive archive;
@@ -79,14 +84,14 @@ TEST(ScenarioArchive, RejectsDamagedFilesWithTheirMessage) {
   for (const auto& c : cases) {
     const auto [result, archive] = parse(c.file);
     EXPECT_FALSE(result.ok()) << c.what;
-    EXPECT_EQ(test::u8(archiveErrorMessage(result)), test::u8(c.message)) << c.what;
+    EXPECT_EQ(test::u8(panelMessage(result)), test::u8(c.message)) << c.what;
     EXPECT_TRUE(archive.data.empty() && archive.table.entries.empty()) << c.what;
   }
 }
 
 TEST(ScenarioArchive, DataFillingTheWholeAreaIsAccepted) {
   const auto [result, archive] = parse(gamewriter::scenarioArchive(scriptsOfSize(kScenarioDataBytes - 5)));
-  ASSERT_TRUE(result.ok()) << archiveErrorMessage(result);
+  ASSERT_TRUE(result.ok()) << panelMessage(result);
   EXPECT_EQ(archive.data.size(), kScenarioDataBytes);
   EXPECT_EQ(archive.table.rowCount(), 0u);
 }
@@ -122,7 +127,7 @@ TEST(ScriptTable, RowsAreSortedByOffsetWithTheirLengths) {
     ScenarioDataLayout layout = scriptsOfSize(10);
     layout.rows = c.index;
     const auto [result, archive] = parse(gamewriter::scenarioArchive(layout));
-    ASSERT_TRUE(result.ok()) << c.what << ": " << archiveErrorMessage(result);
+    ASSERT_TRUE(result.ok()) << c.what << ": " << panelMessage(result);
     EXPECT_EQ(archive.indexOffset, 10u) << c.what;
     ASSERT_EQ(archive.table.rowCount(), c.table.size()) << c.what;
     for (std::size_t k = 0; k < c.table.size(); ++k) {

@@ -13,7 +13,11 @@ struct ProgramRun {
   std::string err;  // standard error
 };
 
+// A run that takes longer is killed, so a hung program fails its test instead of stalling ctest.
+inline constexpr int kProgramTimeoutSeconds = 300;
+
 // args are already shell-quoted; env holds NAME=value assignments put before the program.
+// A run killed by the time limit ends with status 124 (or -1).
 [[nodiscard]] ProgramRun runProgram(const std::string& program, const std::string& args,
                                     const std::string& env = "");
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "job/panel.h"
+#include "jobapi/panel.h"
 
 namespace vurovaz::test {
 

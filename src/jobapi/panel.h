@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "jobapi/diagnostic.h"
+
 namespace vurovaz {
 
 struct JobSettings;
@@ -23,6 +25,12 @@ class ConverterPanel {
   virtual void showProgress(int barPosition, std::string_view percentText) = 0;
   // The compressor's warning box ("over 64K"), owned by the main window.
   virtual void showWarning(std::string_view text, std::string_view title) = 0;
+
+  // Everything the job and the conversions tell the user. By default the panel's own texts
+  // (panelText): its message box, the compressor's warning box, nothing for the other notes.
+  virtual void report(const Diagnostic& diagnostic);
+  // The stage of the run; by default the status line with panelStatusText.
+  virtual void showStatus(const JobStatus& status);
 
   // Used by the job alone.
   virtual void setBusyCursor(bool busy) = 0;

@@ -1,4 +1,4 @@
-#include "job/job_context.h"
+#include "jobapi/job_context.h"
 
 #include <cstdio>
 #include <thread>

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "job/panel.h"
-#include "job/settings.h"
+#include "jobapi/panel.h"
+#include "jobapi/settings.h"
 
 namespace vurovaz {
 
@@ -31,9 +31,8 @@ class JobContext {
   // Plain read of the flag, for the final test before a database is written.
   [[nodiscard]] bool cancelRequested() const noexcept { return cancelRequested_.load() != 0; }
 
-  void setStatusText(std::string_view text) { panel_.setStatusText(text); }
-  void showMessage(std::string_view text) { panel_.showMessage(text); }
-  void showWarning(std::string_view text, std::string_view title) { panel_.showWarning(text, title); }
+  void report(const Diagnostic& diagnostic) { panel_.report(diagnostic); }
+  void showStatus(const JobStatus& status) { panel_.showStatus(status); }
 
  private:
   const JobSettings& settings_;

@@ -46,12 +46,15 @@ inline constexpr FileSet kFileSetImagesOnly = 2;
 // Folder texts are CP932 bytes of at most this many bytes (plus the terminator on Windows).
 inline constexpr std::size_t kMaxFolderBytes = 259;
 
+// More picture workers than this are not started: each holds about 7 MiB of buffers.
+inline constexpr unsigned kMaxWorkers = 64;
+
 struct JobSettings {
   std::string gameFolder{};    // empty, or ends with the path separator
   std::string outputFolder{};  // joined to a database name with one separator
   ModeCode modeCode = kDefaultModeCode;
   FileSet fileSet = kFileSetAll;
-  unsigned workers = 0;  // picture conversion workers; 0 = one per processor
+  unsigned workers = 0;  // picture conversion workers; 0 = one per processor, at most kMaxWorkers
 };
 
 }  // namespace vurovaz

@@ -1,0 +1,141 @@
+#include "command_line.h"
+
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/sjis.h"
+
+namespace vurovaz::cli {
+namespace {
+
+void printLine(std::string_view kind, std::string_view text) {
+  std::fprintf(stderr, "%.*s: %.*s: %.*s\n", static_cast<int>(kProgramName.size()), kProgramName.data(),
+               static_cast<int>(kind.size()), kind.data(), static_cast<int>(text.size()), text.data());
+}
+
+// Optimal string alignment distance: edits of one character, and swaps of two neighbours.
+[[nodiscard]] std::size_t editDistance(std::string_view a, std::string_view b) {
+  const std::size_t width = b.size() + 1;
+  std::vector<std::size_t> d((a.size() + 1) * width);
+  const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * width + j]; };
+  for (std::size_t i = 0; i <= a.size(); ++i) at(i, 0) = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) at(0, j) = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+    }
+  }
+  return at(a.size(), b.size());
+}
+
+#ifdef _WIN32
+constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
+#else
+constexpr bool isSeparator(char c) { return c == '/'; }
+#endif
+
+// The folder above path, or empty at a root or a single relative name. On Windows the walk
+// goes by CP932 characters, so a trail byte 0x5C is not taken for a backslash.
+[[nodiscard]] std::string parentFolder(std::string_view path) {
+  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+#ifdef _WIN32
+    if (isSjisLeadByte(static_cast<std::uint8_t>(path[i]))) {
+      ++i;
+      continue;
+    }
+#endif
+    if (isSeparator(path[i])) last = i;
+  }
+  if (last == std::string_view::npos || last + 1 == path.size()) return {};
+  return std::string(path.substr(0, last == 0 ? 1 : last));
+}
+
+[[nodiscard]] bool isFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+[[nodiscard]] int makeOneFolder(const std::string& path) {
+#ifdef _WIN32
+  return _mkdir(path.c_str());
+#else
+  return mkdir(path.c_str(), 0777);
+#endif
+}
+
+// Makes folder after its missing parents. On failure returns false with the folder that could
+// not be made and errno's value for it.
+[[nodiscard]] bool makeFolders(const std::string& folder, std::string& failed, int& error) {
+  if (makeOneFolder(folder) == 0) return true;
+  error = errno;
+  if (error == EEXIST) {
+    if (isFolder(folder)) return true;
+    error = ENOTDIR;
+  } else if (error == ENOENT) {
+    const std::string parent = parentFolder(folder);
+    if (!parent.empty() && makeFolders(parent, failed, error)) {
+      if (makeOneFolder(folder) == 0) return true;
+      error = errno;
+    } else if (!parent.empty()) {
+      return false;
+    }
+  }
+  failed = folder;
+  return false;
+}
+
+}  // namespace
+
+void printError(std::string_view text) { printLine("error", text); }
+void printNote(std::string_view text) { printLine("note", text); }
+
+std::string nearestName(std::string_view typed, std::span<const std::string> names) {
+  if (typed.empty()) return {};
+  const std::string* prefixed = nullptr;
+  std::size_t prefixes = 0;
+  for (const auto& name : names) {
+    if (name.starts_with(typed)) {
+      prefixed = &name;
+      ++prefixes;
+    }
+  }
+  if (prefixes == 1) return *prefixed;
+  const std::string* best = nullptr;
+  std::size_t bestDistance = 0;
+  for (const auto& name : names) {
+    const std::size_t distance = editDistance(typed, name);
+    if (best == nullptr || distance < bestDistance) {
+      best = &name;
+      bestDistance = distance;
+    }
+  }
+  if (best == nullptr || bestDistance > std::max<std::size_t>(1, best->size() / 3)) return {};
+  return *best;
+}
+
+bool makeFolderReady(const std::string& folder) {
+  if (isFolder(folder)) return true;
+  std::string failed;
+  int error = 0;
+  if (!makeFolders(folder, failed, error)) {
+    printError("cannot create the output folder " + failed + ": " + std::strerror(error));
+    return false;
+  }
+  printNote("created the output folder " + folder);
+  return true;
+}
+
+}  // namespace vurovaz::cli

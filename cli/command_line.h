@@ -1,0 +1,28 @@
+// How the command line speaks to its user outside a conversion: "vurovaz: error: ..." and
+// "vurovaz: note: ..." lines on standard error, the nearest of a set of names for a typo, and
+// the output folder made ready before a run.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vurovaz::cli {
+
+inline constexpr std::string_view kProgramName = "vurovaz";
+
+// One line "vurovaz: error: text" / "vurovaz: note: text" on standard error.
+void printError(std::string_view text);
+void printNote(std::string_view text);
+
+// The name closest to typed: a name that typed begins, or the one fewest edits away (an
+// insertion, deletion, substitution or swap of neighbours counts one) when that is at most a
+// third of its length. Empty when nothing is that close.
+[[nodiscard]] std::string nearestName(std::string_view typed, std::span<const std::string> names);
+
+// Creates the folder and its missing parents, saying so in a note; true when it exists as a
+// folder afterwards. On failure prints an error naming the folder that could not be made and
+// the system's reason.
+[[nodiscard]] bool makeFolderReady(const std::string& folder);
+
+}  // namespace vurovaz::cli

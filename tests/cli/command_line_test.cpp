@@ -1,0 +1,282 @@
+// The command line's surface as a user meets it, through the built program: help, unknown
+// commands, --mode, --jobs, --out and make-sample. Every case runs in a fresh folder holding an
+// existing database, a folder with a file in it and a plain file; none of them may change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gamewriter/sample_game.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace vurovaz {
+namespace {
+
+using Outcome = test::ProgramRun;
+namespace fs = std::filesystem;
+
+// In a case's arguments {dir} is the case's folder and {game} the sample game's, both quoted;
+// in its expected lines they stand for the plain paths.
+struct Case {
+  const char* what = "";
+  std::string args{};
+  int status = 0;
+  std::vector<std::string> outLines{};  // lines that standard output holds, in this order
+  std::vector<std::string> errLines{};  // the same for standard error
+  std::vector<std::string> made{};      // files under {dir} that the run leaves
+  std::vector<std::string> notMade{};   // files or folders under {dir} that it must not leave
+  const char* errNever = nullptr;       // text standard error must not hold
+};
+
+const std::vector<std::string> kModeLines = {
+    "  160x160-4bpp    0x00",
+    "  160x160-8bpp    0x10  (default)",
+    "  160x160-16bpp   0x20",
+    "  320x320-4bpp    0x80",
+    "  320x320-8bpp    0x90",
+    "  320x320-16bpp   0xA0  (refused: not supported yet)",
+    "  240x320-4bpp    0xC0  (refused: not supported yet)",
+};
+
+[[nodiscard]] std::vector<std::string> withModes(std::string first) {
+  std::vector<std::string> lines{std::move(first)};
+  lines.insert(lines.end(), kModeLines.begin(), kModeLines.end());
+  return lines;
+}
+
+[[nodiscard]] std::string replaced(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+  return text;
+}
+
+[[nodiscard]] std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether every expected line is a whole line of text, in the expected order.
+[[nodiscard]] bool holdsLinesInOrder(const std::string& text, const std::vector<std::string>& expected) {
+  const std::vector<std::string> lines = linesOf(text);
+  auto next = lines.begin();
+  for (const auto& line : expected) {
+    next = std::find(next, lines.end(), line);
+    if (next == lines.end()) return false;
+    ++next;
+  }
+  return true;
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    game_ = new test::TempDir;
+    ASSERT_TRUE(gamewriter::writeSampleGame(game_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete game_;
+    game_ = nullptr;
+  }
+
+  // Runs the case in a fresh folder and checks the status, the lines, the files left and that
+  // the folder's existing files are unchanged.
+  static void check(const Case& c) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "full");
+    const std::vector<std::pair<std::string, std::string>> existing = {
+        {"out/qlrimg.pdb", "an existing database"}, {"full/keep.txt", "a user's file"}, {"file", "plain"}};
+    for (const auto& [name, bytes] : existing) std::ofstream(dir / name, std::ios::binary) << bytes;
+
+    const std::string plainDir = dir.path().string();
+    const std::string plainGame = game_->path().string();
+    const auto expanded = [&](const std::string& text) {
+      return replaced(replaced(text, "{dir}", plainDir), "{game}", plainGame);
+    };
+    const std::string args = replaced(replaced(c.args, "{dir}", test::shellQuoted(dir.path())), "{game}",
+                                      test::shellQuoted(game_->path()));
+    const Outcome run = test::runProgram(VUROVAZ_EXE, args);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::vector<std::string> out, err;
+    for (const auto& line : c.outLines) out.push_back(expanded(line));
+    for (const auto& line : c.errLines) err.push_back(expanded(line));
+    EXPECT_TRUE(holdsLinesInOrder(run.out, out)) << "standard output:\n" << run.out;
+    EXPECT_TRUE(holdsLinesInOrder(run.err, err)) << "standard error:\n" << run.err;
+    if (c.errNever) {
+      EXPECT_EQ(run.err.find(c.errNever), std::string::npos) << run.err;
+    }
+    for (const auto& name : c.made) EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+    for (const auto& name : c.notMade) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& [name, bytes] : existing) EXPECT_EQ(test::readFileBytes(dir / name), bytes) << name;
+  }
+
+  static test::TempDir* game_;
+};
+
+test::TempDir* CommandLine::game_ = nullptr;
+
+TEST_F(CommandLine, HelpAndCommands) {
+  const std::vector<std::string> programHelp = {
+      "Usage: vurovaz [OPTIONS] [COMMAND]",
+      "Commands:",
+      "  convert                     Convert the game's data into qlrimg.pdb and qlrscn.pdb",
+      "  make-sample                 Write a small sample game in the game's own file formats",
+      "  help                        Show the help of the program or of one command",
+      "  --game DIR                  The game's installation folder (default: $VUROVAZ_GAME_DIR)",
+  };
+  const Case cases[] = {
+      {.what = "no command: the help, and nothing done", .args = "", .status = 2, .outLines = programHelp},
+      {.what = "help", .args = "help", .status = 0, .outLines = programHelp},
+      {.what = "--help", .args = "--help", .status = 0, .outLines = programHelp},
+      {.what = "a command's help",
+       .args = "help convert",
+       .status = 0,
+       .outLines = {"Usage: vurovaz convert [OPTIONS]"}},
+      {.what = "the same through --help",
+       .args = "convert --help",
+       .status = 0,
+       .outLines = {"Usage: vurovaz convert [OPTIONS]"}},
+      {.what = "positionals in the usage line",
+       .args = "help make-sample",
+       .status = 0,
+       .outLines = {"Usage: vurovaz make-sample [OPTIONS] folder"}},
+      {.what = "a typo",
+       .args = "konvert --game {game}",
+       .status = 2,
+       .errLines = {"vurovaz: error: unknown command 'konvert'", "vurovaz: note: did you mean 'convert'?"}},
+      {.what = "two letters swapped",
+       .args = "catalgo",
+       .status = 2,
+       .errLines = {"vurovaz: note: did you mean 'catalog'?"}},
+      {.what = "the start of a name",
+       .args = "dump",
+       .status = 2,
+       .errLines = {"vurovaz: note: did you mean 'dump-scenario'?"}},
+      {.what = "nothing near",
+       .args = "xyzzy",
+       .status = 2,
+       .errLines = {"vurovaz: error: unknown command 'xyzzy'"},
+       .errNever = "did you mean"},
+      {.what = "help of a typo",
+       .args = "help inpsect",
+       .status = 2,
+       .errLines = {"vurovaz: error: unknown command 'inpsect'", "vurovaz: note: did you mean 'inspect'?"}},
+      {.what = "an option error names the command's help",
+       .args = "convert --game {game} --colour",
+       .status = 2,
+       .errLines = {"vurovaz: error: the following argument was not expected: --colour",
+                    "Run 'vurovaz help convert' for more information."}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(CommandLine, ConvertOptions) {
+  const Case cases[] = {
+      {.what = "a mode that does not exist lists them all",
+       .args = "convert --game {game} --out {dir}/out --mode 640x480",
+       .status = 2,
+       .errLines = withModes("vurovaz: error: --mode: unknown mode 640x480; the modes are:")},
+      {.what = "an unlisted hex code lists them all",
+       .args = "convert --game {game} --out {dir}/out --mode 0x30",
+       .status = 2,
+       .errLines = withModes("vurovaz: error: --mode: unknown mode 0x30; the modes are:")},
+      {.what = "bare hex digits",
+       .args = "convert --game {game} --out {dir}/out --mode 10",
+       .status = 2,
+       .errLines = {"vurovaz: error: --mode: unknown mode 10; a hex code needs 0x (did you mean 0x10?)"}},
+      {.what = "a refused mode's bare code",
+       .args = "convert --game {game} --out {dir}/out --mode c0",
+       .status = 2,
+       .errLines = {"vurovaz: error: --mode: unknown mode c0; a hex code needs 0x (did you mean 0xc0?)"}},
+      {.what = "a refused mode is taken, and the job refuses it",
+       .args = "convert --game {game} --out {dir}/new --mode 0xA0",
+       .status = 2,
+       .notMade = {"new/qlrscn.pdb", "new/qlrimg.pdb"},
+       .errNever = "unknown mode"},
+      {.what = "a hex code with 0X, and --jobs capped",
+       .args = "convert --game {game} --out {dir}/new --files scenario --mode 0X90 --jobs 100",
+       .status = 0,
+       .errLines = {"vurovaz: note: --jobs 100 is more than the conversion uses; using 64"},
+       .made = {"new/qlrscn.pdb"},
+       .notMade = {"new/qlrimg.pdb"}},
+      {.what = "--jobs 64 is taken as it is",
+       .args = "convert --game {game} --out {dir}/new --files scenario --jobs 64",
+       .status = 0,
+       .made = {"new/qlrscn.pdb"},
+       .errNever = "--jobs"},
+      {.what = "a missing output folder is made with its parents",
+       .args = "convert --game {game} --out {dir}/new/deeper --files scenario",
+       .status = 0,
+       .errLines = {"vurovaz: note: created the output folder {dir}/new/deeper"},
+       .made = {"new/deeper/qlrscn.pdb"}},
+      {.what = "an output folder under a plain file",
+       .args = "convert --game {game} --out {dir}/file/sub",
+       .status = 1,
+       .errLines = {"vurovaz: error: cannot create the output folder {dir}/file/sub: Not a directory"}},
+      {.what = "an output folder that is a plain file",
+       .args = "convert --game {game} --out {dir}/file",
+       .status = 1,
+       .errLines = {"vurovaz: error: cannot create the output folder {dir}/file: Not a directory"}},
+      {.what = "an output folder the system cannot make",
+       .args = "convert --game {game} --out /proc/vurovaz-none/out",
+       .status = 1,
+       .errLines = {"vurovaz: error: cannot create the output folder /proc/vurovaz-none: No such file or "
+                    "directory"}},
+      {.what = "an empty output folder name",
+       .args = "convert --game {game} --out ''",
+       .status = 2,
+       .errLines = {"vurovaz: error: --out: the folder name is empty"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(CommandLine, MakeSample) {
+  const Case cases[] = {
+      {.what = "fewer pictures than the standard set",
+       .args = "make-sample {dir}/game --pictures 3",
+       .status = 2,
+       .errLines = {"vurovaz: error: --pictures: 3 is fewer than the 28 pictures of the standard set, which "
+                    "every sample game holds"},
+       .notMade = {"game"}},
+      {.what = "fewer scripts than the standard set",
+       .args = "make-sample {dir}/game --scripts 2",
+       .status = 2,
+       .errLines = {"vurovaz: error: --scripts: 2 is fewer than the 6 scripts of the standard set, which "
+                    "every sample game holds"},
+       .notMade = {"game"}},
+      {.what = "an option it does not know",
+       .args = "make-sample {dir}/game --mode 0x10",
+       .status = 2,
+       .notMade = {"game"}},
+      {.what = "a larger game",
+       .args = "make-sample {dir}/game --pictures 40 --scripts 7",
+       .status = 0,
+       .outLines = {"Wrote a sample game of 40 pictures and 7 scripts to {dir}/game"},
+       .made = {"game/Image/Back_c.pcd", "game/system/text_data.wbc"}},
+      {.what = "a folder with files in it",
+       .args = "make-sample {dir}/full",
+       .status = 1,
+       .errLines = {"vurovaz: error: {dir}/full is not empty; --force writes the sample game into it"},
+       .notMade = {"full/Image", "full/system"}},
+      {.what = "--force writes into it, leaving other files",
+       .args = "make-sample {dir}/full --force",
+       .status = 0,
+       .made = {"full/Image/Chr_c.pcd", "full/system/text_data.wbc"}},
+      {.what = "a plain file",
+       .args = "make-sample {dir}/file",
+       .status = 1,
+       .errLines = {"vurovaz: error: {dir}/file is not a folder"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+}  // namespace
+}  // namespace vurovaz
