@@ -23,8 +23,9 @@ void translateScripts(JobContext& context, const ImageCatalog& catalog, const Sc
   const ShowMessage showMessage = [&](std::string_view name) {
     context.report({.code = DiagCode::pictureNotFound, .picture = std::string(name), .script = script});
   };
+  const CatalogNames names(catalog);
   const PictureLookup lookup = [&](const PictureName& name) {
-    return lookupPicture(catalog, name, showMessage);
+    return lookupPicture(names, name, showMessage);
   };
   const std::size_t n = archive.table.rowCount();
   const ByteSpan data(archive.data);

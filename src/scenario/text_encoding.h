@@ -52,5 +52,8 @@ using ShowMessage = std::function<void(std::string_view)>;
 // "part1/part2" when neither was found.
 [[nodiscard]] std::uint16_t lookupPicture(const ImageCatalog& catalog, const PictureName& name,
                                           const ShowMessage& showMessage);
+// The same answer through the catalog's name index, for a whole scenario's lookups.
+[[nodiscard]] std::uint16_t lookupPicture(const CatalogNames& names, const PictureName& name,
+                                          const ShowMessage& showMessage);
 
 }  // namespace vurovaz

@@ -181,7 +181,7 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
   struct Case {
     const char* what;
     const char* relative;  // in the game folder
-    int status;  // an image archive that cannot be read is a warning: the others still go in
+    int status;            // an image archive that cannot be read is a warning: the others still go in
     bool imagesWritten, scenarioWritten;
   };
   const Case cases[] = {
