@@ -1,15 +1,23 @@
 // The whole conversion of a reference-scale game, mode by mode and with several worker counts,
-// next to the floor that zlib sets: the time one thread needs to inflate every picture stream
-// of the same archive files. Every conversion runs in a child process of its own, so the peak
-// resident memory it reports is that of one conversion, not of the game generator.
+// next to three floors: the time one thread needs to inflate every picture stream of the same
+// archive files with zlib and with libdeflate (the archives already in memory), and the time
+// to read every archive once from the page cache. Every conversion runs in a child process of
+// its own, so the peak resident memory it reports is that of one conversion, not of the game
+// generator.
 //
 //   vurovaz_bench_run [--game DIR] [--out DIR] [--jobs 1,2,4,0] [--modes 0x00,0x90]
 //                     [--repeat N] [--pictures N] [--scripts N]
 //
 // The game is made once into DIR (default bench-game in the current folder) and reused while
 // its marker file names the same picture and script counts.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#if VUROVAZ_WITH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +122,13 @@ struct Floor {
   std::size_t inflatedBytes = 0;  // what they inflate to
 };
 
+struct Floors {
+  Floor zlib;
+  std::optional<double> libdeflateSeconds;  // absent in a build without libdeflate
+  double readSeconds = 0;                   // every archive read once, from the page cache
+  std::size_t archiveBytes = 0;
+};
+
 [[nodiscard]] std::vector<std::uint8_t> readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -134,8 +149,42 @@ struct Floor {
   return inflateEnd(&z) == Z_OK && status == Z_STREAM_END;
 }
 
-// zlib alone on one thread over every catalogued picture, the archives already in memory.
-[[nodiscard]] std::optional<Floor> inflateFloor(const Options& options) {
+// Every catalogued picture's stream: where it starts in its archive's bytes.
+struct Stream {
+  std::size_t archive = 0;
+  std::size_t at = 0;
+};
+
+// The best of `repeat` rounds of pass, which returns false when a stream does not inflate.
+template <typename Pass>
+[[nodiscard]] std::optional<double> bestOf(int repeat, Pass pass) {
+  std::optional<double> best;
+  for (int round = 0; round < repeat; ++round) {
+    const auto start = Clock::now();
+    if (!pass()) return std::nullopt;
+    const double seconds = secondsSince(start);
+    if (!best || seconds < *best) best = seconds;
+  }
+  return best;
+}
+
+// Reads every archive file once through read(2) into one buffer, as a conversion that only
+// had to fetch its input would; the files are in the page cache after the first round.
+[[nodiscard]] bool readArchives(const std::vector<fs::path>& paths, std::vector<std::uint8_t>& buffer) {
+  for (const fs::path& path : paths) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+    }
+    ::close(fd);
+    if (got < 0) return false;
+  }
+  return true;
+}
+
+// The three floors over every catalogued picture, each the best of options.repeat rounds.
+[[nodiscard]] std::optional<Floors> measureFloors(const Options& options) {
   JobSettings settings;
   settings.gameFolder = folderText(options.game);
   SilentPanel panel;
@@ -143,31 +192,67 @@ struct Floor {
   JobContext context(settings, panel, cancel);
   ImageCatalog catalog;
   (void)buildCatalog(context, catalog);
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> archives;
-  for (const char* name : gamewriter::kSampleArchives)
-    archives.emplace_back(name, readFile(imageArchivePath(settings.gameFolder, name)));
-
-  std::vector<std::uint8_t> out(kPictureBytes);
-  std::optional<Floor> best;
-  for (int round = 0; round < options.repeat; ++round) {
-    Floor floor;
-    const auto start = Clock::now();
-    for (std::size_t i = 0; i < catalogCount(catalog); ++i) {
-      const CatalogEntry& entry = catalog.entries[i];
-      const auto archive = std::find_if(archives.begin(), archives.end(),
-                                        [&](const auto& a) { return a.first == entry.archive; });
-      const std::size_t at = std::size_t(entry.dataOffset) + kDataBlockSkip;
-      if (archive == archives.end() || at > archive->second.size()) return std::nullopt;
-      std::size_t inflated = 0, used = 0;
-      if (!inflateStream(std::span(archive->second).subspan(at), out, inflated, used)) return std::nullopt;
-      ++floor.pictures;
-      floor.streamBytes += used;
-      floor.inflatedBytes += inflated;
-    }
-    floor.seconds = secondsSince(start);
-    if (!best || floor.seconds < best->seconds) best = floor;
+  std::vector<fs::path> paths;
+  std::vector<std::vector<std::uint8_t>> archives;
+  for (const char* name : gamewriter::kSampleArchives) {
+    paths.emplace_back(imageArchivePath(settings.gameFolder, name));
+    archives.push_back(readFile(paths.back()));
   }
-  return best;
+  std::vector<Stream> streams;
+  for (std::size_t i = 0; i < catalogCount(catalog); ++i) {
+    const CatalogEntry& entry = catalog.entries[i];
+    const auto* name =
+        std::find_if(std::begin(gamewriter::kSampleArchives), std::end(gamewriter::kSampleArchives),
+                     [&](const char* a) { return std::string_view(a) == entry.archive; });
+    const auto archive = std::size_t(name - std::begin(gamewriter::kSampleArchives));
+    const std::size_t at = std::size_t(entry.dataOffset) + kDataBlockSkip;
+    if (archive >= archives.size() || at > archives[archive].size()) return std::nullopt;
+    streams.push_back({archive, at});
+  }
+  const auto streamOf = [&](const Stream& s) { return std::span(archives[s.archive]).subspan(s.at); };
+
+  Floors floors;
+  std::vector<std::uint8_t> out(kPictureBytes);
+  Floor counted;
+  const auto zlibSeconds = bestOf(options.repeat, [&] {
+    counted = {};
+    for (const Stream& s : streams) {
+      std::size_t inflated = 0, used = 0;
+      if (!inflateStream(streamOf(s), out, inflated, used)) return false;
+      ++counted.pictures;
+      counted.streamBytes += used;
+      counted.inflatedBytes += inflated;
+    }
+    return true;
+  });
+  if (!zlibSeconds) return std::nullopt;
+  floors.zlib = counted;
+  floors.zlib.seconds = *zlibSeconds;
+
+#if VUROVAZ_WITH_LIBDEFLATE
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (decompressor == nullptr) return std::nullopt;
+  floors.libdeflateSeconds = bestOf(options.repeat, [&] {
+    for (const Stream& s : streams) {
+      const auto stream = streamOf(s);
+      std::size_t used = 0, inflated = 0;
+      if (libdeflate_zlib_decompress_ex(decompressor, stream.data(), stream.size(), out.data(), out.size(),
+                                        &used, &inflated) != LIBDEFLATE_SUCCESS)
+        return false;
+    }
+    return true;
+  });
+  libdeflate_free_decompressor(decompressor);
+  if (!floors.libdeflateSeconds) return std::nullopt;
+#endif
+
+  std::vector<std::uint8_t> buffer(kPictureBytes);
+  if (!readArchives(paths, buffer)) return std::nullopt;  // into the page cache
+  const auto readSeconds = bestOf(options.repeat, [&] { return readArchives(paths, buffer); });
+  if (!readSeconds) return std::nullopt;
+  floors.readSeconds = *readSeconds;
+  for (const auto& bytes : archives) floors.archiveBytes += bytes.size();
+  return floors;
 }
 
 struct RunResult {
@@ -248,19 +333,33 @@ int runParent(const Options& options) {
     std::fprintf(stderr, "cannot write the sample game into %s\n", options.game.string().c_str());
     return 1;
   }
-  const std::optional<Floor> floor = inflateFloor(options);
-  if (!floor) {
+  const std::optional<Floors> floors = measureFloors(options);
+  if (!floors) {
     std::fprintf(stderr, "the archives of %s do not inflate\n", options.game.string().c_str());
     return 1;
   }
-  std::printf("Game: %zu pictures, %.1f MiB of picture streams inflating to %.1f MiB; %u processors\n",
-              floor->pictures, mib(double(floor->streamBytes)), mib(double(floor->inflatedBytes)),
-              processors());
-  std::printf("Inflate-only floor (zlib, one thread, archives in memory): %.3f s\n\n", floor->seconds);
+  const Floor& floor = floors->zlib;
   std::printf(
-      "| mode | jobs | images s | pictures/s | images / floor | scenario s | whole run s | whole / floor |"
-      " peak RSS MiB | qlrimg MiB | RSS budget MiB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "Game: %zu pictures, %.1f MiB of picture streams inflating to %.1f MiB, %.1f MiB of archives; %u "
+      "processors\n",
+      floor.pictures, mib(double(floor.streamBytes)), mib(double(floor.inflatedBytes)),
+      mib(double(floors->archiveBytes)), processors());
+  std::printf("Floors (one thread, best of %d):\n", options.repeat);
+  std::printf("  zlib inflate, archives in memory:       %.3f s\n", floor.seconds);
+  if (floors->libdeflateSeconds)
+    std::printf("  libdeflate inflate, archives in memory: %.3f s\n", *floors->libdeflateSeconds);
+  else
+    std::printf("  libdeflate inflate: not in this build\n");
+  std::printf("  reading every archive from page cache:  %.3f s\n\n", floors->readSeconds);
+  // A floor the build lacks shows as 0, so the column stays.
+  const double libdeflateFloor = floors->libdeflateSeconds.value_or(0);
+  const auto ratio = [](double seconds, double floorSeconds) {
+    return floorSeconds > 0 ? seconds / floorSeconds : 0.0;
+  };
+  std::printf(
+      "| mode | jobs | images s | pictures/s | scenario s | whole run s | whole / zlib | whole / libdeflate |"
+      " whole / read | peak RSS MiB | qlrimg MiB | RSS budget MiB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   int failures = 0;
   for (const ModeCode mode : options.modes) {
     for (const unsigned jobs : options.jobs) {
@@ -276,16 +375,17 @@ int runParent(const Options& options) {
       const unsigned workers = jobs == 0 ? processors() : jobs;
       const std::string jobsText = jobs == 0 ? "all (" + std::to_string(workers) + ")" : std::to_string(jobs);
       if (!best) {
-        std::printf("| %s | %s | failed | | | | | | | | |\n", modeName(mode).data(), jobsText.c_str());
+        std::printf("| %s | %s | failed | | | | | | | | | |\n", modeName(mode).data(), jobsText.c_str());
         ++failures;
         continue;
       }
       const double database = mib(double(best->imageDatabaseBytes));
-      std::printf("| %s | %s | %.3f | %.0f | %.2f | %.3f | %.3f | %.2f | %.1f | %.1f | %.1f |\n",
+      std::printf("| %s | %s | %.3f | %.0f | %.3f | %.3f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
                   modeName(mode).data(), jobsText.c_str(), best->imageSeconds,
-                  double(best->pictures) / best->imageSeconds, best->imageSeconds / floor->seconds,
-                  best->scenarioSeconds, best->wholeSeconds, best->wholeSeconds / floor->seconds,
-                  double(best->peakKib) / 1024.0, database, database + 32.0 + 8.0 * (workers - 1));
+                  double(best->pictures) / best->imageSeconds, best->scenarioSeconds, best->wholeSeconds,
+                  ratio(best->wholeSeconds, floor.seconds), ratio(best->wholeSeconds, libdeflateFloor),
+                  ratio(best->wholeSeconds, floors->readSeconds), double(best->peakKib) / 1024.0, database,
+                  database + 32.0 + 8.0 * (workers - 1));
       std::fflush(stdout);
     }
   }

@@ -22,10 +22,9 @@ namespace {
   std::string list = "the modes are:";
   for (const auto& mode : kModeNames) {
     char line[80];
-    const bool refused = mode.code == kModeRefused320x16 || mode.code == kModeRefused240x4;
     std::snprintf(line, sizeof line, "\n  %-15.*s 0x%02X%s", static_cast<int>(mode.name.size()),
                   mode.name.data(), static_cast<unsigned>(mode.code),
-                  refused                         ? "  (refused: not supported yet)"
+                  isRefusedMode(mode.code)        ? "  (refused: not supported yet)"
                   : mode.code == kDefaultModeCode ? "  (default)"
                                                   : "");
     list += line;
@@ -83,6 +82,13 @@ struct ConvertOptions {
   return settings;
 }
 
+// Whether the job will get past its start checks; the output folder is made only then, so that
+// a refused start leaves nothing behind.
+[[nodiscard]] bool jobWillStart(const JobSettings& settings) {
+  return !settings.gameFolder.empty() && !isRefusedMode(settings.modeCode) &&
+         gameDataPresent(settings.gameFolder);
+}
+
 // Runs one job to its end; Ctrl+C is the cancel command, a second one ends the program at once.
 [[nodiscard]] int runConversion(const JobSettings& settings) {
   TerminalPanel panel(settings, stderr, stderr, isTerminal(stderr));
@@ -128,7 +134,11 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   command->callback([options, &exitCode] {
     const JobSettings settings = settingsFrom(*options);
-    exitCode = makeFolderReady(settings.outputFolder) ? runConversion(settings) : kExitFailure;
+    if (jobWillStart(settings) && !makeFolderReady(settings.outputFolder)) {
+      exitCode = kExitFailure;
+      return;
+    }
+    exitCode = runConversion(settings);
   });
 }
 

@@ -1,5 +1,6 @@
 // One picture's data block -> image record: inflate, place, scale, convert, compress, for every
-// accepted mode and any rectangle. The record must read back to exactly the converted pixels.
+// accepted mode and any rectangle. The record must read back to exactly the converted pixels,
+// and zlib alone must give the same result, message and record as the fast inflater first.
 // Trailing options (10 bytes): [mode: 0x00, 0x10, 0x20, 0x80, 0x90 by value % 5]
 // [flags: bit 0 the body is raw pixels to be wrapped as a data block, else the body is the data
 // block; bit 1 hasAlpha; bits 2-4 the largest read the source hands out]
@@ -29,10 +30,33 @@ class CountingNotifier final : public CompressNotifier {
   int warnings = 0;
 };
 
-// The buffers are large; one set serves every input, as one conversion serves every picture.
-PictureBuffers& buffers() {
-  static const auto instance = std::make_unique<PictureBuffers>();
-  return *instance;
+// The buffers are large; one set per inflate route serves every input, as one conversion
+// serves every picture.
+PictureBuffers& buffers(InflateRoute route) {
+  static const auto fast = std::make_unique<PictureBuffers>();
+  static const auto zlib = std::make_unique<PictureBuffers>();
+  return route == InflateRoute::fastFirst ? *fast : *zlib;
+}
+
+// The same conversion with zlib alone: the same outcome to the byte.
+void checkZlibAgrees(ByteSpan block, std::size_t chunkBytes, const CatalogEntry& entry, ModeCode mode,
+                     const PictureResult& fast, int fastWarnings) {
+  MemoryByteSource source(block, chunkBytes);
+  CountingNotifier notifier;
+  PictureBuffers& zlibBuffers = buffers(InflateRoute::zlibOnly);
+  const PictureResult zlib =
+      convertPictureData(source, entry, mode, zlibBuffers, &notifier, InflateRoute::zlibOnly);
+  fuzz::check(zlib.status == fast.status && zlib.detail == fast.detail, "both inflaters fail alike");
+  if (fast.status != PictureStatus::ok) return;
+  PictureBuffers& fastBuffers = buffers(InflateRoute::fastFirst);
+  fuzz::check(zlibBuffers.canvas().pixelBytes == fastBuffers.canvas().pixelBytes &&
+                  std::memcmp(zlibBuffers.canvas().pixels.data(), fastBuffers.canvas().pixels.data(),
+                              fastBuffers.canvas().pixelBytes) == 0,
+              "both inflaters give the same pixels");
+  fuzz::check(zlib.recordLength == fast.recordLength && notifier.warnings == fastWarnings &&
+                  std::memcmp(zlibBuffers.recordBuffer().data(), fastBuffers.recordBuffer().data(),
+                              fast.recordLength) == 0,
+              "both inflaters give the same record");
 }
 
 void checkRecord(const PictureResult& result, ModeCode mode, PictureBuffers& buffers) {
@@ -70,10 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> wrapped =
       (flags & 1) != 0 ? fuzz::zlibWrapped(input.body(), kDataBlockSkipBytes) : std::vector<std::uint8_t>{};
   const ByteSpan block = (flags & 1) != 0 ? ByteSpan(wrapped) : input.body();
-  MemoryByteSource source(block, kChunkBytes[(flags >> 2) & 7]);
+  const std::size_t chunkBytes = kChunkBytes[(flags >> 2) & 7];
+  MemoryByteSource source(block, chunkBytes);
   CountingNotifier notifier;
-  PictureBuffers& pictureBuffers = buffers();
+  PictureBuffers& pictureBuffers = buffers(InflateRoute::fastFirst);
   const PictureResult result = convertPictureData(source, entry, mode, pictureBuffers, &notifier);
+  checkZlibAgrees(block, chunkBytes, entry, mode, result, notifier.warnings);
   if (result.status != PictureStatus::ok) {
     const auto text = panelText(pictureDiagnostic(result, entry));
     fuzz::check(text && !text->text.empty(), "every failure has its message");

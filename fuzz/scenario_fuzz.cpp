@@ -1,4 +1,5 @@
 // The scenario archive -> script table -> every script translated, as one scenario run does it.
+// zlib alone must give the same archive or the same failure as the fast inflater first.
 // Trailing option: [bit 0: the body is inflated scenario data, wrapped here as an archive file;
 // else the body is the archive file].
 #include <vector>
@@ -43,8 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool wrap = (input.option(0) & 1) != 0;
   const std::vector<std::uint8_t> wrapped =
       wrap ? fuzz::zlibWrapped(input.body(), kScenarioHeaderBytes) : std::vector<std::uint8_t>{};
+  const ByteSpan file = wrap ? ByteSpan(wrapped) : input.body();
   ScenarioArchive archive;
-  const ArchiveResult result = parseScenarioArchive(wrap ? ByteSpan(wrapped) : input.body(), archive);
+  const ArchiveResult result = parseScenarioArchive(file, archive);
+  {
+    ScenarioArchive zlibArchive;
+    const ArchiveResult zlib = parseScenarioArchive(file, zlibArchive, InflateRoute::zlibOnly);
+    fuzz::check(zlib.error == result.error && zlib.zlibText == result.zlibText, "both inflaters fail alike");
+    fuzz::check(zlibArchive.data == archive.data, "both inflaters give the same data");
+  }
   if (!result.ok()) {
     const auto text = panelText(archiveDiagnostic(result, "text_data.wbc"));
     fuzz::check(text && !text->text.empty(), "every failure has its message");

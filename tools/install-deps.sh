@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(
-  g++ make cmake pkg-config zlib1g-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev
+  g++ make cmake pkg-config zlib1g-dev libdeflate-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev
   libbenchmark-dev libc-bin
 )
 test_packages=(

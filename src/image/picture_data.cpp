@@ -1,11 +1,11 @@
 #include "image/picture_data.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <new>
+#include <iterator>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "image/archive_format.h"
@@ -16,36 +16,7 @@ namespace vurovaz {
 
 namespace {
 
-constexpr const char* kNoZlibMessage = "???";
 constexpr const char* kUnexpectedEnd = "unexpected end of file";
-
-// One zlib inflate stream, ended on every path.
-class InflateStream {
- public:
-  // zlib's lack of memory is the program's: it ends the conversion as a shortage, not as damage.
-  InflateStream() {
-    status_ = inflateInit(&stream_);
-    if (status_ == Z_MEM_ERROR) throw std::bad_alloc();
-  }
-  ~InflateStream() {
-    if (status_ == Z_OK) (void)inflateEnd(&stream_);
-  }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
-
-  [[nodiscard]] bool initialised() const noexcept { return status_ == Z_OK; }
-  [[nodiscard]] z_stream& get() noexcept { return stream_; }
-  [[nodiscard]] std::string message() const { return stream_.msg != nullptr ? stream_.msg : kNoZlibMessage; }
-  // Ends the stream now; false when zlib reports an error.
-  [[nodiscard]] bool end() noexcept {
-    status_ = Z_STREAM_ERROR;
-    return inflateEnd(&stream_) == Z_OK;
-  }
-
- private:
-  z_stream stream_{};
-  int status_ = Z_STREAM_ERROR;
-};
 
 InflateResult failed(PictureStatus status, std::string detail, std::size_t inflated = 0) {
   return {status, inflated, std::move(detail)};
@@ -53,20 +24,65 @@ InflateResult failed(PictureStatus status, std::string detail, std::size_t infla
 
 // Reads the next piece of the stream into readBuffer, dropping what is still to be skipped of
 // the block's head. Returns false at the end of the data.
-bool refill(ByteSource& source, MutableByteSpan readBuffer, std::size_t& toSkip, z_stream& z) {
+bool refill(ByteSource& source, MutableByteSpan readBuffer, std::size_t& toSkip, ZlibInflater& zlib) {
   for (;;) {
     const std::size_t got = std::min(source.read(readBuffer), readBuffer.size());
     if (got == 0) return false;
     const std::size_t skipped = std::min(got, toSkip);
     toSkip -= skipped;
     if (skipped == got) continue;
-    z.next_in = readBuffer.data() + skipped;
-    z.avail_in = static_cast<uInt>(got - skipped);
+    zlib.setInput(readBuffer.subspan(skipped, got - skipped));
     return true;
   }
 }
 
+// The bytes read ahead of the fast inflater, handed out again read by read as the source gave
+// them, then the rest of the source: the zlib path sees exactly the reads it would have made.
+class ReplaySource final : public ByteSource {
+ public:
+  ReplaySource(ByteSpan bytes, const ReadLog& reads, ByteSource& rest) noexcept
+      : bytes_(bytes), reads_(reads), rest_(rest) {}
+
+  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override {
+    while (run_ < reads_.runs.size() && used_ == reads_.runs[run_].count) {
+      ++run_;
+      used_ = 0;
+    }
+    if (run_ == reads_.runs.size()) return reads_.ended ? 0 : rest_.read(buffer);
+    const std::size_t n = reads_.runs[run_].bytes;
+    assert(n <= buffer.size() && n <= bytes_.size());
+    std::memcpy(buffer.data(), bytes_.data(), n);
+    bytes_ = bytes_.subspan(n);
+    ++used_;
+    return n;
+  }
+
+ private:
+  ByteSpan bytes_;
+  const ReadLog& reads_;
+  ByteSource& rest_;
+  std::size_t run_ = 0;
+  std::size_t used_ = 0;  // reads of the current run handed out
+};
+
+// Bytes of the block to read ahead: what the catalog leaves for it, in whole reads, at most
+// what the fast inflater's buffer takes.
+std::size_t readAheadBytes(const CatalogEntry& entry, std::uint32_t blockEnd) {
+  std::size_t wanted = kStreamReadBytes;
+  if (blockEnd > entry.dataOffset) wanted = std::size_t{blockEnd - entry.dataOffset};
+  wanted = (wanted + kArchiveReadBytes - 1) / kArchiveReadBytes * kArchiveReadBytes;
+  return std::min(wanted, kStreamReadBytes);
+}
+
 }  // namespace
+
+void ReadLog::add(std::size_t bytes) {
+  if (!runs.empty() && runs.back().bytes == bytes) {
+    ++runs.back().count;
+  } else {
+    runs.push_back({bytes, 1});
+  }
+}
 
 std::size_t MemoryByteSource::read(MutableByteSpan buffer) {
   std::size_t n = std::min(buffer.size(), bytes_.size());
@@ -79,35 +95,33 @@ std::size_t MemoryByteSource::read(MutableByteSpan buffer) {
 
 InflateResult inflateDataBlock(ByteSource& source, MutableByteSpan readBuffer, MutableByteSpan output) {
   assert(!readBuffer.empty() && readBuffer.size() <= 0x40000000 && output.size() <= 0x40000000);
-  InflateStream stream;
-  if (!stream.initialised()) return failed(PictureStatus::inflateInit, stream.message());
-  z_stream& z = stream.get();
-  z.next_out = output.data();
-  z.avail_out = static_cast<uInt>(output.size());
+  ZlibInflater zlib(output);
+  if (!zlib.initialised()) return failed(PictureStatus::inflateInit, zlib.message());
   std::size_t toSkip = archive_format::kDataBlockSkipBytes;
   for (;;) {
-    if (z.avail_in == 0 && !refill(source, readBuffer, toSkip, z)) {
-      return failed(PictureStatus::inflateError, kUnexpectedEnd, output.size() - z.avail_out);
+    if (zlib.inputLeft() == 0 && !refill(source, readBuffer, toSkip, zlib)) {
+      return failed(PictureStatus::inflateError, kUnexpectedEnd, zlib.written());
     }
-    const int status = inflate(&z, Z_NO_FLUSH);
-    if (status == Z_STREAM_END) break;
-    if (status == Z_MEM_ERROR) throw std::bad_alloc();  // the window is allocated here
+    const ZlibStep step = zlib.step();
+    if (step == ZlibStep::streamEnd) break;
     // With the output full, zlib still takes in what needs no room (the end of the last block,
     // the check value), so a picture that fills the buffer exactly ends cleanly; it reports a
     // buffer error only once it would have to write more.
-    if (status == Z_BUF_ERROR && z.avail_out == 0) {
+    if (step == ZlibStep::stalled && zlib.outputLeft() == 0) {
       return failed(PictureStatus::outputFull, "z.avail_out == 0", output.size());
     }
-    if (status != Z_OK)
-      return failed(PictureStatus::inflateError, stream.message(), output.size() - z.avail_out);
+    if (step != ZlibStep::progress)
+      return failed(PictureStatus::inflateError, zlib.message(), zlib.written());
   }
-  const std::size_t inflated = output.size() - z.avail_out;
-  if (!stream.end()) return failed(PictureStatus::inflateEnd, stream.message(), inflated);
+  const std::size_t inflated = zlib.written();
+  if (!zlib.end()) return failed(PictureStatus::inflateEnd, zlib.message(), inflated);
   return {PictureStatus::ok, inflated, {}};
 }
 
 PictureBuffers::PictureBuffers()
     : read_(kArchiveReadBytes),
+      // Not cleared: only what a block's reads fill is used, and pages never filled stay unmapped.
+      stream_(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamReadBytes + kArchiveReadBytes)),
       pixels_(kPictureBufferBytes),
       rgb_(kColourPlaneBytes),
       alpha_(kAlphaPlaneBytes),
@@ -117,14 +131,44 @@ PictureBuffers::PictureBuffers()
   canvas_.alpha = alpha_;
 }
 
-PictureResult inflatePicture(ByteSource& source, const CatalogEntry& entry, PictureBuffers& buffers) {
+InflateResult PictureBuffers::inflateBlock(ByteSource& source, std::size_t readAhead,
+                                           MutableByteSpan output) {
+  // Reads of the zlib path's size only (the buffer has room for one more), so that a replay
+  // asks the source for nothing else than the zlib path would.
+  readLog_.runs.clear();
+  readLog_.ended = false;
+  const MutableByteSpan stream(stream_.get(), kStreamReadBytes + kArchiveReadBytes);
+  std::size_t filled = 0;
+  while (filled < readAhead) {
+    const std::size_t got =
+        std::min(source.read(stream.subspan(filled, kArchiveReadBytes)), kArchiveReadBytes);
+    readLog_.add(got);
+    if (got == 0) {
+      readLog_.ended = true;
+      break;
+    }
+    filled += got;
+  }
+  const std::size_t skip = archive_format::kDataBlockSkipBytes;
+  if (filled > skip) {
+    if (const auto inflated = fast_.inflate(stream.subspan(skip, filled - skip), output))
+      return {PictureStatus::ok, *inflated, {}};
+  }
+  ReplaySource replay(stream.first(filled), readLog_, source);
+  return inflateDataBlock(replay, readBuffer(), output);
+}
+
+PictureResult inflatePicture(ByteSource& source, const CatalogEntry& entry, PictureBuffers& buffers,
+                             InflateRoute route, std::uint32_t blockEnd) {
   Canvas& canvas = buffers.canvas();
   canvas.pixelBytes = 0;
   const std::int64_t w = entry.right - entry.left;
   const std::int64_t h = entry.bottom - entry.top;
   if (w > 0 && h > 0 && w * h * 4 > std::int64_t(canvas.pixels.size()))
     return {PictureStatus::tooLarge, {}, 0};
-  InflateResult inflated = inflateDataBlock(source, buffers.readBuffer(), canvas.pixels);
+  InflateResult inflated = route == InflateRoute::fastFirst && buffers.hasFastInflater()
+                               ? buffers.inflateBlock(source, readAheadBytes(entry, blockEnd), canvas.pixels)
+                               : inflateDataBlock(source, buffers.readBuffer(), canvas.pixels);
   if (inflated.status != PictureStatus::ok) return {inflated.status, std::move(inflated.detail), 0};
   canvas.pixelBytes = inflated.inflatedBytes;
   return {};
@@ -148,11 +192,31 @@ std::uint32_t encodePicture(const CatalogEntry& entry, ModeCode modeCode, Pictur
 }
 
 PictureResult convertPictureData(ByteSource& source, const CatalogEntry& entry, ModeCode modeCode,
-                                 PictureBuffers& buffers, CompressNotifier* notifier) {
-  PictureResult result = inflatePicture(source, entry, buffers);
+                                 PictureBuffers& buffers, CompressNotifier* notifier, InflateRoute route) {
+  PictureResult result = inflatePicture(source, entry, buffers, route);
   if (result.status == PictureStatus::ok)
     result.recordLength = encodePicture(entry, modeCode, buffers, notifier);
   return result;
+}
+
+std::vector<std::uint32_t> dataBlockEnds(std::span<const CatalogEntry> entries) {
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto key = [&](std::size_t i) {
+    return std::pair(std::string_view(entries[i].archive,
+                                      std::find(entries[i].archive, std::end(entries[i].archive), '\0')),
+                     entries[i].dataOffset);
+  };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<std::uint32_t> ends(entries.size(), 0);
+  for (std::size_t k = order.size(); k-- > 0;) {
+    // The next entry in the order with a larger offset in the same archive, if any.
+    std::size_t next = k + 1;
+    while (next < order.size() && key(order[next]) == key(order[k])) ++next;
+    if (next < order.size() && key(order[next]).first == key(order[k]).first)
+      ends[order[k]] = entries[order[next]].dataOffset;
+  }
+  return ends;
 }
 
 std::string pictureLabel(const CatalogEntry& entry) {

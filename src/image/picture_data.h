@@ -1,15 +1,21 @@
 // One picture's way from its archive data block to its image record. A data block is 32 bytes
-// that are skipped, then one zlib stream of B, G, R, A pixels. The inflater reads through a
-// ByteSource, so tests and fuzzers drive it from memory and only convertImages opens files.
+// that are skipped, then one zlib stream of B, G, R, A pixels. The inflaters read through a
+// ByteSource, so tests and fuzzers drive them from memory and only convertImages opens files.
+// The fast inflater needs the whole stream: the block is read ahead in the zlib path's reads, as
+// far as the catalog says it goes, and handed to the zlib path again read by read when the fast
+// inflater declines.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/bytes.h"
 #include "image/canvas.h"
+#include "image/inflate.h"
 #include "jobapi/diagnostic.h"
 #include "jobapi/settings.h"
 
@@ -20,6 +26,9 @@ struct CatalogEntry;
 
 inline constexpr std::size_t kArchiveReadBytes = 0x40000;   // 262,144: one read of the archive
 inline constexpr std::size_t kRecordBufferBytes = 0x40000;  // 262,144: the compressor's output
+// Bytes of a data block read ahead for the fast inflater at most: a whole picture buffer of
+// stored deflate blocks with their headers, in whole reads.
+inline constexpr std::size_t kStreamReadBytes = kPictureBufferBytes + kArchiveReadBytes;
 
 // The bytes of an archive file from a picture's data block on.
 class ByteSource {
@@ -54,7 +63,7 @@ enum class PictureStatus : std::uint8_t {
 struct InflateResult {
   PictureStatus status = PictureStatus::ok;
   std::size_t inflatedBytes = 0;  // bytes written at the start of the output
-  std::string detail;             // zlib's message for the stream, or "???" when it gives none
+  std::string detail;             // zlib's message for the stream, or kNoZlibMessage when it gives none
 };
 
 // Inflates one data block: skips its first 32 bytes, then inflates its zlib stream into output
@@ -63,7 +72,19 @@ struct InflateResult {
 [[nodiscard]] InflateResult inflateDataBlock(ByteSource& source, MutableByteSpan readBuffer,
                                              MutableByteSpan output);
 
-// The five fixed buffers of a conversion, allocated once and reused for every picture.
+// The lengths of the reads a source gave, as runs of equal lengths.
+struct ReadLog {
+  struct Run {
+    std::size_t bytes;
+    std::size_t count;
+  };
+  std::vector<Run> runs;
+  bool ended = false;  // the last read gave nothing: the source has no more
+
+  void add(std::size_t bytes);
+};
+
+// The fixed buffers of a conversion, allocated once and reused for every picture.
 class PictureBuffers {
  public:
   PictureBuffers();
@@ -73,9 +94,17 @@ class PictureBuffers {
   [[nodiscard]] Canvas& canvas() noexcept { return canvas_; }
   [[nodiscard]] MutableByteSpan readBuffer() noexcept { return read_; }
   [[nodiscard]] MutableByteSpan recordBuffer() noexcept { return record_; }
+  [[nodiscard]] bool hasFastInflater() const noexcept { return fast_.available(); }
+
+  // Reads readAhead bytes of the block (fewer at the end of the data) and inflates its stream
+  // with the fast inflater, or with the zlib path when that declines; as inflateDataBlock.
+  [[nodiscard]] InflateResult inflateBlock(ByteSource& source, std::size_t readAhead, MutableByteSpan output);
 
  private:
   std::vector<std::uint8_t> read_;
+  std::unique_ptr<std::uint8_t[]> stream_;  // kStreamReadBytes + kArchiveReadBytes: the read-ahead
+  ReadLog readLog_;
+  FastInflater fast_;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> rgb_;
   std::vector<std::uint8_t> alpha_;
@@ -90,9 +119,12 @@ struct PictureResult {
 };
 
 // Inflates the picture of entry from source into the canvas's pixels. A rectangle whose
-// pixels would not fit the buffer is refused before anything is read.
+// pixels would not fit the buffer is refused before anything is read. blockEnd is where the
+// catalog lets the block end (0: not known), a guess for the read-ahead only.
 [[nodiscard]] PictureResult inflatePicture(ByteSource& source, const CatalogEntry& entry,
-                                           PictureBuffers& buffers);
+                                           PictureBuffers& buffers,
+                                           InflateRoute route = InflateRoute::fastFirst,
+                                           std::uint32_t blockEnd = 0);
 // Places the inflated picture on the stage, scales, converts and compresses it into the
 // record buffer; returns the record's length.
 [[nodiscard]] std::uint32_t encodePicture(const CatalogEntry& entry, ModeCode modeCode,
@@ -100,7 +132,12 @@ struct PictureResult {
 // Both of the above.
 [[nodiscard]] PictureResult convertPictureData(ByteSource& source, const CatalogEntry& entry,
                                                ModeCode modeCode, PictureBuffers& buffers,
-                                               CompressNotifier* notifier);
+                                               CompressNotifier* notifier,
+                                               InflateRoute route = InflateRoute::fastFirst);
+
+// Where each entry's data block ends as far as the entries tell: the next larger data offset
+// in the same archive, or 0 for the last block of its archive.
+[[nodiscard]] std::vector<std::uint32_t> dataBlockEnds(std::span<const CatalogEntry> entries);
 
 // "Chr_c/X/Y/Z": the archive, then "/" and every part of the name up to the first empty one.
 [[nodiscard]] std::string pictureLabel(const CatalogEntry& entry);

@@ -44,8 +44,8 @@ class WarningList final : public CompressNotifier {
 
 }  // namespace
 
-void convertPicture(const JobSettings& settings, const CatalogEntry& entry, PictureBuffers& buffers,
-                    PictureOutcome& outcome) {
+void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std::uint32_t blockEnd,
+                    PictureBuffers& buffers, PictureOutcome& outcome) {
   outcome.step = PictureStep::converted;
   outcome.failure = {};
   outcome.record = {};
@@ -63,7 +63,7 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, Pict
       outcome.systemError = opened.error;
       return;
     }
-    result = inflatePicture(file, entry, buffers);
+    result = inflatePicture(file, entry, buffers, inflateRoute(settings), blockEnd);
   }
   if (result.status != PictureStatus::ok) {
     outcome.step = PictureStep::failed;
@@ -83,7 +83,10 @@ unsigned pictureWorkers(unsigned setting, std::size_t pictures) {
 
 PicturePool::PicturePool(const JobSettings& settings, const ImageCatalog& catalog, std::size_t count,
                          unsigned workers)
-    : settings_(settings), catalog_(catalog), count_(count) {
+    : settings_(settings),
+      catalog_(catalog),
+      count_(count),
+      blockEnds_(dataBlockEnds(std::span(catalog.entries).first(count))) {
   for (unsigned tried = std::max(workers, 1u);; tried /= 2) {
     try {
       allocate(tried);
@@ -143,7 +146,7 @@ const PictureOutcome& PicturePool::take(std::size_t index) {
   ++nextTake_;
   if (threads_.empty()) {
     Slot& slot = slots_.front();
-    convertPicture(settings_, catalog_.entries[index], *buffers_.front(), slot.outcome);
+    convertPicture(settings_, catalog_.entries[index], blockEnds_[index], *buffers_.front(), slot.outcome);
     return slot.outcome;
   }
   std::unique_lock lock(mutex_);
@@ -166,7 +169,7 @@ void PicturePool::work(PictureBuffers& buffers) {
       picture = next_++;
     }
     try {
-      convertPicture(settings_, catalog_.entries[picture], buffers, outcome);
+      convertPicture(settings_, catalog_.entries[picture], blockEnds_[picture], buffers, outcome);
     } catch (...) {
       outcome.exception = std::current_exception();
       outcome.record = {};

@@ -50,8 +50,9 @@ struct PictureOutcome {
 };
 
 // Converts catalog entry `entry` into buffers and outcome: opens its archive, inflates, encodes.
-void convertPicture(const JobSettings& settings, const CatalogEntry& entry, PictureBuffers& buffers,
-                    PictureOutcome& outcome);
+// blockEnd: where the catalog lets its data block end, as dataBlockEnds gives it.
+void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std::uint32_t blockEnd,
+                    PictureBuffers& buffers, PictureOutcome& outcome);
 
 // The number of workers for a setting (0: one per processor), at most one per picture.
 [[nodiscard]] unsigned pictureWorkers(unsigned setting, std::size_t pictures);
@@ -94,6 +95,7 @@ class PicturePool {
   const JobSettings& settings_;
   const ImageCatalog& catalog_;
   const std::size_t count_;
+  const std::vector<std::uint32_t> blockEnds_;            // of the first count_ entries
   std::vector<Slot> slots_;                               // picture i goes into slot i % size
   std::vector<std::unique_ptr<PictureBuffers>> buffers_;  // one per worker, or the caller's own
 

@@ -1,9 +1,12 @@
 // Each pixel's three bytes (and its alpha byte) are read before its output is written, and the
 // output never overtakes the input (half a byte, one or two bytes written per three read), so dest
-// may be the same buffer as source.
+// may be the same buffer as source. The loops run a row at a time with the row's two dither
+// offsets fixed, and the colour cube's levels come from tables, as the conversion of every
+// picture spends its time here.
 #include "imaging/pixels.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <functional>
@@ -24,85 +27,126 @@ constexpr std::int32_t kFullLuminance = 0xFF0000;   // 255 x 65536
 constexpr std::int32_t kOpaqueGreyStep = 0x120000;  // 18 luminance units: fifteen opaque levels
 constexpr std::int32_t kCubeStep = 51;              // 255 / 5
 
-struct Pixel {
-  std::int32_t blue, green, red;
-  bool transparent;
+// The offsets of one row: for even and odd columns.
+struct RowOffsets {
+  std::int32_t even, odd;
 };
 
-class PixelWalk {
- public:
-  explicit PixelWalk(const PixelParams& p) : p_(p) {}
+[[nodiscard]] RowOffsets rowOffsets(const DitherTable& table, std::uint8_t dither, std::size_t row) {
+  if (dither == 0) return {table.rounding, table.rounding};
+  return {table.ordered[row & 1][0], table.ordered[row & 1][1]};
+}
 
-  [[nodiscard]] Pixel at(std::size_t index) const {
-    const std::uint8_t* bgr = p_.source.data() + 3 * index;
-    const bool transparent = p_.threshold != 0 && p_.alpha[index] < p_.threshold;
-    return {bgr[0], bgr[1], bgr[2], transparent};
-  }
-  [[nodiscard]] bool masking() const { return p_.threshold != 0; }
-  [[nodiscard]] std::int32_t offset(const DitherTable& table, std::size_t row, std::size_t col) const {
-    return p_.dither != 0 ? table.ordered[row & 1][col & 1] : table.rounding;
-  }
+// What a row's conversion reads: its BGR bytes and, when masking, its alpha bytes.
+struct RowIn {
+  const std::uint8_t* bgr;
+  const std::uint8_t* alpha;  // nullptr without masking
+  std::uint8_t threshold;
 
- private:
-  const PixelParams& p_;
+  [[nodiscard]] bool transparent(std::size_t col) const { return alpha != nullptr && alpha[col] < threshold; }
 };
 
-[[nodiscard]] std::uint8_t greyLevel(const Pixel& px, std::int32_t offset, bool masking) {
-  std::int32_t d = 19595 * px.red + 38470 * px.green + 7471 * px.blue + offset;
+[[nodiscard]] std::uint8_t greyLevel(const std::uint8_t* bgr, std::int32_t offset, bool masking,
+                                     bool transparent) {
+  std::int32_t d = 19595 * bgr[2] + 38470 * bgr[1] + 7471 * bgr[0] + offset;
   if (d > kFullLuminance) d = kFullLuminance;
   if (!masking) return static_cast<std::uint8_t>(15 - (d >> 20));
-  if (px.transparent) return 0;
+  if (transparent) return 0;
   return static_cast<std::uint8_t>(15 - d / kOpaqueGreyStep);
 }
 
-void convertGrey4(const PixelParams& p, const PixelWalk& walk, std::size_t width, std::size_t height) {
-  std::size_t out = 0;
-  for (std::size_t row = 0; row < height; ++row) {
-    std::uint8_t held = 0;
-    for (std::size_t col = 0; col < width; ++col) {
-      const auto level =
-          greyLevel(walk.at(row * width + col), walk.offset(kGreyDither, row, col), walk.masking());
-      if ((col & 1) == 0) {
-        held = level;
-      } else {
-        p.dest[out++] = static_cast<std::uint8_t>(held << 4 | level);
+void greyRow(const RowIn& in, RowOffsets offsets, std::size_t width, std::uint8_t* out) {
+  const bool masking = in.alpha != nullptr;
+  std::size_t col = 0;
+  for (; col + 2 <= width; col += 2) {
+    const std::uint8_t high = greyLevel(in.bgr + 3 * col, offsets.even, masking, in.transparent(col));
+    const std::uint8_t low = greyLevel(in.bgr + 3 * col + 3, offsets.odd, masking, in.transparent(col + 1));
+    *out++ = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  // An odd final pixel fills the high nibble of one more byte.
+  if (col < width)
+    *out = static_cast<std::uint8_t>(greyLevel(in.bgr + 3 * col, offsets.even, masking, in.transparent(col))
+                                     << 4);
+}
+
+// The colour cube: index = 18 x (b >= 3 ? r + 5 : r) + 6 x b + g of the levels
+// (offset + 255 - value) / 51, split into one term per channel for each offset.
+struct CubeTerms {
+  std::array<std::uint8_t, 256> red, green, blue;
+};
+
+constexpr CubeTerms cubeTerms(std::int32_t offset) {
+  CubeTerms t{};
+  for (std::int32_t v = 0; v < 256; ++v) {
+    const std::int32_t level = (offset + 255 - v) / kCubeStep;
+    t.red[std::size_t(v)] = static_cast<std::uint8_t>(18 * level);
+    t.green[std::size_t(v)] = static_cast<std::uint8_t>(level);
+    t.blue[std::size_t(v)] = static_cast<std::uint8_t>(6 * level + (level >= 3 ? 90 : 0));
+  }
+  return t;
+}
+
+// Terms for the offsets of kCubeDither in order 0, 26, 38, 13, then the rounding 25.
+constexpr std::array<CubeTerms, 5> kCubeTerms = {cubeTerms(0), cubeTerms(26), cubeTerms(38), cubeTerms(13),
+                                                 cubeTerms(25)};
+
+[[nodiscard]] const CubeTerms& termsFor(std::int32_t offset) {
+  switch (offset) {
+    case 0:
+      return kCubeTerms[0];
+    case 26:
+      return kCubeTerms[1];
+    case 38:
+      return kCubeTerms[2];
+    case 13:
+      return kCubeTerms[3];
+    default:
+      assert(offset == kCubeDither.rounding);
+      return kCubeTerms[4];
+  }
+}
+
+[[nodiscard]] std::uint8_t cubeIndex(const CubeTerms& t, const std::uint8_t* bgr) {
+  return static_cast<std::uint8_t>(t.red[bgr[2]] + t.green[bgr[1]] + t.blue[bgr[0]]);
+}
+
+void cubeRow(const RowIn& in, RowOffsets offsets, std::size_t width, std::uint8_t* out) {
+  const CubeTerms* terms[2] = {&termsFor(offsets.even), &termsFor(offsets.odd)};
+  if (in.alpha == nullptr) {
+    for (std::size_t col = 0; col < width; ++col) out[col] = cubeIndex(*terms[col & 1], in.bgr + 3 * col);
+    return;
+  }
+  for (std::size_t col = 0; col < width; ++col) {
+    const std::uint8_t index = cubeIndex(*terms[col & 1], in.bgr + 3 * col);
+    out[col] = in.transparent(col) ? 0 : static_cast<std::uint8_t>(~index);
+  }
+}
+
+[[nodiscard]] std::uint16_t rgb565(const std::uint8_t* bgr, std::int32_t offset) {
+  const std::int32_t red = std::min((bgr[2] + 2 * offset) >> 3, 31);
+  const std::int32_t green = std::min((bgr[1] + offset) >> 2, 63);
+  const std::int32_t blue = std::min((bgr[0] + 2 * offset) >> 3, 31);
+  return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
+}
+
+void rgb565Row(const RowIn& in, RowOffsets offsets, std::size_t width, std::uint8_t* out) {
+  for (std::size_t col = 0; col < width; ++col) {
+    std::uint16_t value = rgb565(in.bgr + 3 * col, (col & 1) == 0 ? offsets.even : offsets.odd);
+    if (in.alpha != nullptr) {
+      if (in.transparent(col)) {
+        value = 0;
+      } else if (value == 0) {
+        value = 1;  // 0 is reserved for transparency
       }
     }
-    // An odd final pixel fills the high nibble of one more byte.
-    if ((width & 1) != 0) p.dest[out++] = static_cast<std::uint8_t>(held << 4);
+    out[2 * col] = static_cast<std::uint8_t>(value >> 8);
+    out[2 * col + 1] = static_cast<std::uint8_t>(value);
   }
 }
 
-[[nodiscard]] std::uint8_t cubeIndex(const Pixel& px, std::int32_t offset, bool masking) {
-  const std::int32_t r = (offset + 255 - px.red) / kCubeStep;
-  const std::int32_t g = (offset + 255 - px.green) / kCubeStep;
-  const std::int32_t b = (offset + 255 - px.blue) / kCubeStep;
-  const std::int32_t index = 18 * (b >= 3 ? r + 5 : r) + 6 * b + g;
-  if (!masking) return static_cast<std::uint8_t>(index);
-  return px.transparent ? 0 : static_cast<std::uint8_t>(~index);
-}
-
-[[nodiscard]] std::uint16_t rgb565(const Pixel& px, std::int32_t offset, bool masking) {
-  const std::int32_t red = std::min((px.red + 2 * offset) >> 3, 31);
-  const std::int32_t green = std::min((px.green + offset) >> 2, 63);
-  const std::int32_t blue = std::min((px.blue + 2 * offset) >> 3, 31);
-  const auto value = static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
-  if (!masking) return value;
-  if (px.transparent) return 0;
-  return value == 0 ? 1 : value;  // 0 is reserved for transparency
-}
-
-template <typename Write>
-void convertEach(const PixelWalk& walk, std::size_t width, std::size_t height, Write write) {
-  for (std::size_t row = 0; row < height; ++row) {
-    for (std::size_t col = 0; col < width; ++col)
-      write(row * width + col, walk.at(row * width + col), row, col);
-  }
-}
-
-[[nodiscard]] std::size_t outputBytes(std::uint8_t method, std::size_t width, std::size_t height) {
-  if (method == kMethodGrey4) return (width + 1) / 2 * height;
-  return (method == kMethodColour8 ? 1 : 2) * width * height;
+[[nodiscard]] std::size_t outputRowBytes(std::uint8_t method, std::size_t width) {
+  if (method == kMethodGrey4) return (width + 1) / 2;
+  return (method == kMethodColour8 ? 1 : 2) * width;
 }
 
 [[nodiscard]] bool validRequest(const PixelParams& p) {
@@ -110,7 +154,7 @@ void convertEach(const PixelWalk& walk, std::size_t width, std::size_t height, W
   if (holds) {
     const auto pixels = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
     const std::size_t out =
-        outputBytes(p.method, static_cast<std::size_t>(p.width), static_cast<std::size_t>(p.height));
+        outputRowBytes(p.method, static_cast<std::size_t>(p.width)) * static_cast<std::size_t>(p.height);
     const std::less<const std::uint8_t*> before;
     const bool overlapping = before(p.source.data(), p.dest.data() + p.dest.size()) &&
                              before(p.dest.data(), p.source.data() + p.source.size());
@@ -128,26 +172,20 @@ int convertPixels(PixelParams& params) {
   if (!validRequest(params)) return 0;
   const auto width = static_cast<std::size_t>(params.width);
   const auto height = static_cast<std::size_t>(params.height);
-  const PixelWalk walk(params);
-  const bool masking = walk.masking();
-  switch (params.method) {
-    case kMethodGrey4:
-      convertGrey4(params, walk, width, height);
-      params.width = static_cast<std::int32_t>((width + 1) / 2);
-      break;
-    case kMethodColour8:
-      convertEach(walk, width, height, [&](std::size_t i, const Pixel& px, std::size_t row, std::size_t col) {
-        params.dest[i] = cubeIndex(px, walk.offset(kCubeDither, row, col), masking);
-      });
-      break;
-    default:
-      convertEach(walk, width, height, [&](std::size_t i, const Pixel& px, std::size_t row, std::size_t col) {
-        const std::uint16_t value = rgb565(px, walk.offset(kRgb565Dither, row, col), masking);
-        params.dest[2 * i] = static_cast<std::uint8_t>(value >> 8);
-        params.dest[2 * i + 1] = static_cast<std::uint8_t>(value);
-      });
-      break;
+  const std::size_t outRow = outputRowBytes(params.method, width);
+  const bool masking = params.threshold != 0;
+  const DitherTable& table = params.method == kMethodGrey4     ? kGreyDither
+                             : params.method == kMethodColour8 ? kCubeDither
+                                                               : kRgb565Dither;
+  const auto convertRow = params.method == kMethodGrey4     ? greyRow
+                          : params.method == kMethodColour8 ? cubeRow
+                                                            : rgb565Row;
+  for (std::size_t row = 0; row < height; ++row) {
+    const RowIn in{params.source.data() + 3 * width * row,
+                   masking ? params.alpha.data() + width * row : nullptr, params.threshold};
+    convertRow(in, rowOffsets(table, params.dither, row), width, params.dest.data() + outRow * row);
   }
+  if (params.method == kMethodGrey4) params.width = static_cast<std::int32_t>(outRow);
   return 0;
 }
 

@@ -83,10 +83,6 @@ template <typename Step>
   }
 }
 
-[[nodiscard]] bool isRefusedMode(ModeCode mode) noexcept {
-  return mode == kModeRefused320x16 || mode == kModeRefused240x4;
-}
-
 }  // namespace
 
 ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)

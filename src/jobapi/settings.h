@@ -19,6 +19,11 @@ inline constexpr ModeCode kModeRefused320x16 = 0xA0;  // listed but refused at s
 inline constexpr ModeCode kModeRefused240x4 = 0xC0;   // listed but refused at start
 inline constexpr ModeCode kDefaultModeCode = 0x10;
 
+// The handheld lists these modes, but the start command refuses them.
+[[nodiscard]] constexpr bool isRefusedMode(ModeCode mode) noexcept {
+  return mode == kModeRefused320x16 || mode == kModeRefused240x4;
+}
+
 // Short names of the panel's screen modes, in its row order, refused ones included: the
 // command line takes them, reports print them.
 struct ModeName {
@@ -55,6 +60,8 @@ struct JobSettings {
   ModeCode modeCode = kDefaultModeCode;
   FileSet fileSet = kFileSetAll;
   unsigned workers = 0;  // picture conversion workers; 0 = one per processor, at most kMaxWorkers
+  // zlib alone, without the fast inflater first (the tests compare the two ways).
+  bool zlibInflateOnly = false;
 };
 
 }  // namespace vurovaz

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "base/paths.h"
 #include "image/catalog.h"
+#include "image/output_database.h"
 #include "jobapi/job_context.h"
-#include "pdb/palm_database.h"
 #include "pdb/pdb_format.h"
 #include "scenario/scenario_archive.h"
 #include "scenario/script_format.h"
@@ -17,8 +16,10 @@ namespace vurovaz {
 namespace {
 
 // One record per script, in table order, with unique ids from kFirstRecordUniqueId.
-void translateScripts(JobContext& context, const ImageCatalog& catalog, const ScenarioArchive& archive,
-                      PalmDatabase& database, MutableByteSpan output, int span, int base) {
+// Returns false after a reported failure.
+[[nodiscard]] bool translateScripts(JobContext& context, const ImageCatalog& catalog,
+                                    const ScenarioArchive& archive, OutputDatabase& database,
+                                    MutableByteSpan output, int span, int base) {
   std::int32_t script = -1;  // the script being translated, for the missing-picture warning
   const ShowMessage showMessage = [&](std::string_view name) {
     context.report({.code = DiagCode::pictureNotFound, .picture = std::string(name), .script = script});
@@ -39,46 +40,30 @@ void translateScripts(JobContext& context, const ImageCatalog& catalog, const Sc
     const auto result = translateScript(data.subspan(entry.offset), static_cast<std::size_t>(entry.length),
                                         archive.table, lookup, output);
     if (result.outputFull) context.report({.code = DiagCode::scriptCut, .script = entry.id});
-    database.appendRecord(output.first(result.length));
+    if (!database.append(context, output.first(result.length))) return false;
   }
+  return true;
 }
 
 }  // namespace
 
 int convertScenario(JobContext& context, const ImageCatalog& catalog, int span, int base) {
-  PalmDatabasePtr database = makeDatabase();
-  database->setHeader("PalmQuillmer2 scenario file", "aSCN", "pQLR");
-  database->nextUniqueId = pdb::kFirstRecordUniqueId;
+  OutputDatabase database(kScenarioDatabase);
 
   ScenarioArchive archive;
   if (!loadScenarioArchive(context, archive)) return 1;
 
   std::vector<std::uint8_t> output(script::kOutputAreaBytes);
-  translateScripts(context, catalog, archive, *database, output, span, base);
+  if (!translateScripts(context, catalog, archive, database, output, span, base)) return 1;
 
   // The decode table is added even after a cancel; only the writing is skipped then.
-  database->nextUniqueId = pdb::kDecodeTableUniqueId;
+  database.numberNextRecord(pdb::kDecodeTableUniqueId);
   const std::size_t tableLength = buildDecodeTable(output);
-  database->appendRecord(ByteSpan(output).first(tableLength));
+  if (!database.append(context, ByteSpan(output).first(tableLength))) return 1;
   output = {};
   context.showStatus({.stage = Stage::scriptsDone});
 
-  if (!context.cancelRequested()) {
-    context.reportProgress(base + span);
-    context.showStatus({.stage = Stage::writing, .database = Database::scenario});
-    const std::string path = outputFilePath(context.settings().outputFolder, kScenarioFileName);
-    const std::size_t scripts = archive.table.rowCount();
-    const FileWriteResult written =
-        database->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); }});
-    if (written.ok()) {
-      context.report({.code = DiagCode::scenarioWritten, .path = path, .count = scripts});
-    } else if (written.status != WriteStatus::abandoned) {
-      context.report({.code = DiagCode::scenarioNotWritten,
-                      .path = path,
-                      .systemError = written.error,
-                      .detail = describeWriteFailure(written)});
-    }
-  }
+  database.writeOut(context, base + span, archive.table.rowCount());
   return 0;
 }
 

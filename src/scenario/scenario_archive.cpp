@@ -1,52 +1,39 @@
 #include "scenario/scenario_archive.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <utility>
 
 #include "base/paths.h"
+#include "image/inflate.h"
 #include "jobapi/job_context.h"
 #include "pdb/input_file.h"
 
 namespace vurovaz {
 namespace {
 
-std::string zlibText(const z_stream& stream) { return stream.msg != nullptr ? stream.msg : "???"; }
-
 ArchiveResult failure(ArchiveError error, std::string zlibText = {}) { return {error, std::move(zlibText)}; }
 
-struct InflateEnd {
-  void operator()(z_stream* stream) const noexcept { inflateEnd(stream); }
-};
-
-// One zlib stream from input into output; output is resized to the inflated bytes.
-ArchiveResult inflateStream(ByteSpan input, std::vector<std::uint8_t>& output) {
+// One zlib stream from input into output, which is resized to the inflated bytes.
+ArchiveResult inflateStream(ByteSpan input, std::vector<std::uint8_t>& output, InflateRoute route) {
   output.assign(kScenarioDataBytes, 0);
-  z_stream stream{};
-  stream.next_in = const_cast<Bytef*>(input.data());  // zlib's input pointer is not const
-  stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = output.data();
-  stream.avail_out = static_cast<uInt>(output.size());
-  // zlib's lack of memory is the program's: it ends the conversion as a shortage, not as damage.
-  const int initialised = inflateInit(&stream);
-  if (initialised == Z_MEM_ERROR) throw std::bad_alloc();
-  if (initialised != Z_OK) return failure(ArchiveError::inflateInit, zlibText(stream));
-  std::unique_ptr<z_stream, InflateEnd> ending(&stream);
-
-  for (;;) {
-    if (stream.avail_in == 0) return failure(ArchiveError::inputUsedUp);
-    const int result = inflate(&stream, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) break;
-    if (result == Z_MEM_ERROR) throw std::bad_alloc();
-    if (result != Z_OK) return failure(ArchiveError::inflateFailed, zlibText(stream));
-    if (stream.avail_out == 0) return failure(ArchiveError::outputFull);
+  if (route == InflateRoute::fastFirst) {
+    if (const auto inflated = FastInflater().inflate(input, output)) {
+      output.resize(*inflated);
+      return {};
+    }
   }
-  output.resize(output.size() - stream.avail_out);
-  ending.release();
-  if (inflateEnd(&stream) != Z_OK) return failure(ArchiveError::inflateEnd, zlibText(stream));
+  ZlibInflater zlib(output);
+  if (!zlib.initialised()) return failure(ArchiveError::inflateInit, zlib.message());
+  zlib.setInput(input);
+  for (;;) {
+    if (zlib.inputLeft() == 0) return failure(ArchiveError::inputUsedUp);
+    const ZlibStep step = zlib.step();
+    if (step == ZlibStep::streamEnd) break;
+    if (step != ZlibStep::progress) return failure(ArchiveError::inflateFailed, zlib.message());
+    if (zlib.outputLeft() == 0) return failure(ArchiveError::outputFull);
+  }
+  output.resize(zlib.written());
+  if (!zlib.end()) return failure(ArchiveError::inflateEnd, zlib.message());
   return {};
 }
 
@@ -88,12 +75,12 @@ ArchiveResult buildScriptTable(ByteSpan data, std::uint32_t& indexOffset, Script
   return {};
 }
 
-ArchiveResult parseScenarioArchive(ByteSpan file, ScenarioArchive& archive) {
+ArchiveResult parseScenarioArchive(ByteSpan file, ScenarioArchive& archive, InflateRoute route) {
   archive = ScenarioArchive{};
   if (file.size() < kScenarioHeaderBytes) return failure(ArchiveError::fileTooShort);
   const auto stream = file.subspan(kScenarioHeaderBytes,
                                    std::min(file.size(), kScenarioFileReadBytes) - kScenarioHeaderBytes);
-  if (auto result = inflateStream(stream, archive.data); !result.ok()) {
+  if (auto result = inflateStream(stream, archive.data, route); !result.ok()) {
     archive = ScenarioArchive{};
     return result;
   }
@@ -165,7 +152,7 @@ bool loadScenarioArchive(JobContext& context, ScenarioArchive& archive) {
         failure(read.status == ReadStatus::notRegular ? ArchiveError::notRegular : ArchiveError::cannotOpen);
     result.systemError = read.error;
   } else {
-    result = parseScenarioArchive(bytes, archive);
+    result = parseScenarioArchive(bytes, archive, inflateRoute(context.settings()));
   }
   if (result.ok()) return true;
   context.report(archiveDiagnostic(result, std::move(path)));

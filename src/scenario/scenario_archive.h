@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "image/inflate.h"
 #include "jobapi/diagnostic.h"
 
 namespace vurovaz {
@@ -65,7 +66,7 @@ enum class ArchiveError : std::uint8_t {
 
 struct ArchiveResult {
   ArchiveError error = ArchiveError::none;
-  std::string zlibText;  // zlib's message for the stream, "???" when it gives none
+  std::string zlibText;  // zlib's message for the stream, kNoZlibMessage when it gives none
   int systemError = 0;   // cannotOpen: errno of the failed call
 
   [[nodiscard]] bool ok() const noexcept { return error == ArchiveError::none; }
@@ -76,7 +77,8 @@ struct ArchiveResult {
 
 // Inflates the archive file's bytes (already cut to the first kScenarioFileReadBytes) and builds
 // the table. On failure archive holds nothing of use.
-[[nodiscard]] ArchiveResult parseScenarioArchive(ByteSpan file, ScenarioArchive& archive);
+[[nodiscard]] ArchiveResult parseScenarioArchive(ByteSpan file, ScenarioArchive& archive,
+                                                 InflateRoute route = InflateRoute::fastFirst);
 // Builds the table from inflated data: reads, checks and sorts the index rows.
 [[nodiscard]] ArchiveResult buildScriptTable(ByteSpan data, std::uint32_t& indexOffset, ScriptTable& table);
 

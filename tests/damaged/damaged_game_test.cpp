@@ -1,6 +1,7 @@
 // The sample game with one damage at a time, converted by the program: every damage ends in the
 // message its rule gives, the exit status, the databases the job still writes, and no temporary
-// file in the output folder.
+// file in the output folder. Each damaged game is also converted in this process with the fast
+// inflater first and with zlib alone, which must show and write the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,9 +20,12 @@
 #include "gamewriter/image_archive_writer.h"
 #include "gamewriter/sample_game.h"
 #include "gamewriter/scenario_archive_writer.h"
+#include "image/inflate.h"
+#include "job/conversion_job.h"
 #include "pdb/pdb_reader.h"
 #include "support/cp932.h"
 #include "support/program_run.h"
+#include "support/recording_panel.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz {
@@ -431,6 +435,50 @@ TEST_P(DamagedGame, ConvertsWhatItCanAndSaysWhy) {
   for (const auto& entry : fs::directory_iterator(out.path())) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "qlrimg.pdb" || name == "qlrscn.pdb") << "left behind: " << name;
+  }
+}
+
+// What an in-process conversion showed and wrote; absent databases as empty byte strings.
+struct InProcessRun {
+  std::vector<std::string> calls;
+  std::vector<std::uint8_t> image, scenario;
+};
+
+std::vector<std::uint8_t> fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+InProcessRun convertInProcess(const test::TempDir& game, const std::string& files, bool zlibOnly,
+                              ModeCode mode) {
+  test::TempDir out;
+  test::RecordingPanel panel;
+  ConversionJob job(panel, productionSteps());
+  job.settings().gameFolder = game.folder();
+  job.settings().outputFolder = out.path().string();
+  job.settings().modeCode = mode;
+  job.settings().fileSet = files == "scenario" ? kFileSetScenarioOnly : kFileSetAll;
+  job.settings().workers = 2;
+  job.settings().zlibInflateOnly = zlibOnly;
+  EXPECT_EQ(job.startOrCancel(), StartResult::started);
+  job.waitUntilIdle();
+  return {panel.calls(), fileBytes(out / "qlrimg.pdb"), fileBytes(out / "qlrscn.pdb")};
+}
+
+TEST_P(DamagedGame, BothInflatersShowAndWriteTheSame) {
+  if (!FastInflater().available()) GTEST_SKIP() << "this build inflates with zlib alone";
+  const Case& c = GetParam();
+  test::TempDir game;
+  Game files = sampleFiles();
+  c.damage(files);
+  ASSERT_TRUE(files.write(game.path()));
+  for (const ModeCode mode : {ModeCode{0x10}, ModeCode{0x90}}) {
+    const InProcessRun fast = convertInProcess(game, c.files, false, mode);
+    const InProcessRun zlib = convertInProcess(game, c.files, true, mode);
+    EXPECT_EQ(fast.calls, zlib.calls) << "mode " << mode;
+    EXPECT_TRUE(fast.image == zlib.image) << "qlrimg.pdb differs in mode " << mode;
+    EXPECT_TRUE(fast.scenario == zlib.scenario) << "qlrscn.pdb differs in mode " << mode;
+    EXPECT_FALSE(fast.calls.empty());
   }
 }
 

@@ -159,6 +159,81 @@ TEST(ConvertPixels, InPlaceEqualsSeparateBuffers) {
   }
 }
 
+// The conversion one pixel at a time, straight from the formulas: the oracle of the row loops.
+std::uint16_t referencePixel(std::uint8_t method, const std::uint8_t* bgr, bool masking, bool transparent,
+                             std::int32_t offset) {
+  const std::int32_t b = bgr[0], g = bgr[1], r = bgr[2];
+  if (method == kMethodGrey4) {
+    const std::int32_t d = std::min(19595 * r + 38470 * g + 7471 * b + offset, 0xFF0000);
+    if (!masking) return std::uint16_t(15 - (d >> 20));
+    return transparent ? 0 : std::uint16_t(15 - d / 0x120000);
+  }
+  if (method == kMethodColour8) {
+    const std::int32_t lr = (offset + 255 - r) / 51, lg = (offset + 255 - g) / 51,
+                       lb = (offset + 255 - b) / 51;
+    const auto index = std::uint8_t(18 * (lb >= 3 ? lr + 5 : lr) + 6 * lb + lg);
+    if (!masking) return index;
+    return transparent ? 0 : std::uint8_t(~index);
+  }
+  const auto value =
+      std::uint16_t(std::min((r + 2 * offset) >> 3, 31) << 11 | std::min((g + offset) >> 2, 63) << 5 |
+                    std::min((b + 2 * offset) >> 3, 31));
+  if (!masking) return value;
+  return transparent ? 0 : (value == 0 ? 1 : value);
+}
+
+Bytes referenceConversion(const Bytes& source, const Bytes& alpha, std::int32_t width, std::int32_t height,
+                          std::uint8_t method, std::uint8_t dither, std::uint8_t threshold) {
+  static constexpr std::int32_t kOrdered[3][2][2] = {
+      {{0, 0x80000}, {0xC0000, 0x40000}}, {{0, 26}, {38, 13}}, {{0, 1}, {3, 2}}};
+  static constexpr std::int32_t kRounding[3] = {0x80000, 25, 2};
+  Bytes out;
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+      const std::int32_t offset = dither != 0 ? kOrdered[method - 1][y & 1][x & 1] : kRounding[method - 1];
+      const std::uint16_t v = referencePixel(method, source.data() + 3 * i, threshold != 0,
+                                             threshold != 0 && alpha[i] < threshold, offset);
+      if (method == kMethodGrey4) {
+        if ((x & 1) == 0)
+          out.push_back(std::uint8_t(v << 4));
+        else
+          out.back() = std::uint8_t(out.back() | v);
+      } else if (method == kMethodColour8) {
+        out.push_back(std::uint8_t(v));
+      } else {
+        out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ConvertPixels, EveryValueAtEveryDitherPositionAsTheFormulasGive) {
+  // Odd sizes: the half byte at the end of 4-bit rows. Row y, column x holds channel values
+  // x + y, x + 2y + 85 and x + 3y + 170, so every value meets every dither position; alpha runs
+  // through every value too.
+  constexpr std::int32_t kWidth = 515, kHeight = 5;
+  Bytes source, alpha;
+  for (std::int32_t y = 0; y < kHeight; ++y) {
+    for (std::int32_t x = 0; x < kWidth; ++x) {
+      source.insert(source.end(),
+                    {std::uint8_t(x + y), std::uint8_t(x + 2 * y + 85), std::uint8_t(x + 3 * y + 170)});
+      alpha.push_back(std::uint8_t(x * 3 + y));
+    }
+  }
+  for (std::uint8_t method : {kMethodGrey4, kMethodColour8, kMethodColour16}) {
+    for (std::uint8_t dither : {0, 1}) {
+      for (std::uint8_t threshold : {0, 1, 248, 255}) {
+        const auto out = convert(source, alpha, kWidth, kHeight, method, dither, threshold);
+        EXPECT_TRUE(out.bytes ==
+                    referenceConversion(source, alpha, kWidth, kHeight, method, dither, threshold))
+            << "method " << int{method} << " dither " << int{dither} << " threshold " << int{threshold};
+      }
+    }
+  }
+}
+
 TEST(ConvertPixels, UnknownMethodConvertsNothing) {
   const Bytes source = planeOf({kWhite, kBlack});
   for (std::uint8_t method : {0, 4, 255}) {
