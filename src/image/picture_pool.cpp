@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/interrupt_mask.h"
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "imaging/compress.h"
@@ -121,6 +122,7 @@ void PicturePool::startThreads() {
   } catch (const std::bad_alloc&) {
     return;
   }
+  const InterruptsBlocked workersTakeNoCtrlC;
   for (auto& buffers : buffers_) {
     try {
       threads_.emplace_back(&PicturePool::work, this, std::ref(*buffers));

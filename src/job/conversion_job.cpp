@@ -92,17 +92,17 @@ ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)
 }
 
 ConversionJob::~ConversionJob() {
-  if (jobRunning.load() != 0) cancelRequested.store(1);
+  if (jobRunning.load() != 0) commitGuard_.cancel();
   waitUntilIdle();
 }
 
 void ConversionJob::requestCancel() noexcept {
-  if (jobRunning.load() != 0) cancelRequested.store(1);
+  if (jobRunning.load() != 0) commitGuard_.cancel();
 }
 
 StartResult ConversionJob::startOrCancel() {
   if (jobRunning.load() != 0) {
-    cancelRequested.store(1);
+    commitGuard_.cancel();
     return StartResult::cancelRequested;
   }
   panel_.readInputs(settings_);
@@ -149,7 +149,7 @@ void ConversionJob::waitUntilIdle() {
 void ConversionJob::runJob() {
   RunOutcome outcome;
   OutcomePanel panel(panel_, outcome);
-  JobContext context(settings_, panel, cancelRequested);
+  JobContext context(settings_, panel, cancelRequested, &commitGuard_);
 
   panel_.setBusyCursor(true);
   panel_.setInputsEnabled(false);

@@ -77,7 +77,11 @@ constexpr int kCreateAttempts = 100;
   error = sink.error_ != 0 ? sink.error_ : file.syncAndClose();
   if (!produced || error != 0) return failure(WriteStatus::writeFailed, error);
   if (options.stillWanted && !options.stillWanted()) return failure(WriteStatus::abandoned);
+  if (options.guard != nullptr && !options.guard->arm(file.path())) return failure(WriteStatus::abandoned);
   error = file.renameOver(path);
+  // A cancel that took the file removed it before the rename (which then failed) or after it.
+  const bool taken = options.guard != nullptr && options.guard->disarm();
+  if (taken) return error == 0 ? FileWriteResult{} : failure(WriteStatus::abandoned);
   if (error != 0) return failure(WriteStatus::cannotReplace, error);
   return {};
 }

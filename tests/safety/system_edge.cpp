@@ -63,9 +63,12 @@ struct ChildRun {
 };
 
 struct RunOptions {
-  std::function<void()> inChild{};                            // before exec: limits, identity
-  std::optional<std::chrono::microseconds> interruptAfter{};  // SIGINT this long after the start
-  std::function<void()> atInterrupt{};                        // in the parent, right before the SIGINT
+  std::function<void()> inChild{};  // before exec: limits, identity
+  // SIGINT this long after the start. The child is stopped first (SIGSTOP, every thread at rest
+  // and no call half done), atInterrupt looks at it, then SIGINT comes and SIGCONT: the moment
+  // of the press is exact, whatever the scheduling.
+  std::optional<std::chrono::microseconds> interruptAfter{};
+  std::function<void()> atInterrupt{};
 };
 
 // Runs the program with args in a child process, its standard error captured, and waits at most
@@ -103,9 +106,15 @@ ChildRun runProgram(const std::vector<std::string>& args, const RunOptions& opti
     if (done == child) break;
     const auto now = Clock::now();
     if (!interrupted && now - start >= *options.interruptAfter) {
+      interrupted = true;
+      kill(child, SIGSTOP);
+      pid_t stopped = 0;
+      while ((stopped = waitpid(child, &raw, WNOHANG | WUNTRACED)) == 0 && Clock::now() - start < kRunTimeout)
+        std::this_thread::sleep_for(20us);
+      if (stopped == child && !WIFSTOPPED(raw)) break;  // it had ended already
       if (options.atInterrupt) options.atInterrupt();
       kill(child, SIGINT);
-      interrupted = true;
+      kill(child, SIGCONT);
       continue;
     }
     if (now - start > kRunTimeout) {
@@ -386,7 +395,7 @@ TEST_F(SystemEdge, CtrlCAtTheFirstMomentsKeepsTheEarlierDatabases) {
     std::ofstream(out / "qlrimg.pdb") << earlier;
     std::ofstream(out / "qlrscn.pdb") << earlier;
     // Which databases were in place at the moment of the press (the rename brings a new
-    // inode), taken right before the signal is sent.
+    // inode), looked at while the program stands still.
     struct stat before[2]{};
     bool seen = false;
     const ChildRun run = runProgram(convertArgs(game(), out.path()),
@@ -395,7 +404,10 @@ TEST_F(SystemEdge, CtrlCAtTheFirstMomentsKeepsTheEarlierDatabases) {
                                               stat((out / "qlrscn.pdb").c_str(), &before[1]) == 0;
                                      }});
     ASSERT_FALSE(run.timedOut);
-    ASSERT_TRUE(seen);
+    if (!seen) {
+      EXPECT_EQ(run.status, 0) << "the run was over before the press: " << run.err;
+      continue;
+    }
     const Databases now = databasesIn(out.path());
     if (run.signal == SIGINT) {
       // The press came before the program took it over: nothing had been written.
