@@ -37,6 +37,16 @@ void place(PictureBuffers& buffers, const gamewriter::SamplePicture& picture) {
 
 std::vector<std::uint8_t> copyOf(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
+// Samples first to first + count - 1 of every pixel of the placed stage, as a plane of their own.
+std::vector<std::uint8_t> channelsOf(std::span<const std::uint8_t> placed, std::size_t first,
+                                     std::size_t count) {
+  std::vector<std::uint8_t> out;
+  out.reserve(placed.size() / 4 * count);
+  for (std::size_t i = 0; i < placed.size(); i += 4)
+    out.insert(out.end(), &placed[i + first], &placed[i + first + count]);
+  return out;
+}
+
 // The 320 x 240 plane the wide modes convert.
 std::vector<std::uint8_t> scaledBy04(std::span<const std::uint8_t> stage, std::uint8_t channels) {
   std::vector<std::uint8_t> out(stage.size());
@@ -67,13 +77,13 @@ BenchPictures makeBenchPictures() {
   const auto character = std::find_if(game.pictures.begin(), game.pictures.end(),
                                       [](const auto& p) { return p.archive == "Chr_c"; });
   place(buffers, *background);
-  out.stage = copyOf(canvas.rgb.first(kColourPlaneBytes));
+  out.stage = channelsOf(canvas.placed, 0, 3);
   const gamewriter::ImageArchive archive = gamewriter::imageArchive(std::span(&background->stored, 1));
   out.backgroundBlock = copyOf(std::span(archive.bytes).subspan(archive.dataOffsets[0]));
 
   place(buffers, *character);
-  out.scaledCharacter = scaledBy04(canvas.rgb.first(kColourPlaneBytes), 3);
-  out.scaledAlpha = scaledBy04(canvas.alpha.first(kAlphaPlaneBytes), 1);
+  out.scaledCharacter = scaledBy04(channelsOf(canvas.placed, 0, 3), 3);
+  out.scaledAlpha = scaledBy04(channelsOf(canvas.placed, 3, 1), 1);
 
   for (const ModeCode mode : kBenchModes) {
     std::vector<ConvertedPicture>& pictures = out.converted.emplace_back();
@@ -81,7 +91,7 @@ BenchPictures makeBenchPictures() {
       if (!picture.catalogued) continue;
       place(buffers, picture);
       scaleAndConvert(canvas, mode);
-      pictures.push_back({copyOf(canvas.rgb), canvas.width, canvas.height, std::uint8_t(mode + 3)});
+      pictures.push_back({copyOf(canvas.stage), canvas.width, canvas.height, std::uint8_t(mode + 3)});
     }
   }
   return out;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/visible_text.h"
 #include "commands.h"
 #include "game_catalog.h"
 #include "image/catalog.h"
@@ -13,19 +14,16 @@
 namespace vurovaz::cli {
 namespace {
 
-// One tab-separated line per picture: number, archive, the name's parts joined by "/" (UTF-8),
-// left, top, right, bottom, alpha.
+// One tab-separated line per picture: picture number (from 1, as scripts use it), record index
+// in qlrimg.pdb (from 0), archive, the name's parts joined by "/" (UTF-8), left, top, right,
+// bottom, alpha.
 void printCatalog(const ImageCatalog& catalog) {
-  std::puts("#\tarchive\tname\tleft\ttop\tright\tbottom\talpha");
+  std::puts("picture\trecord\tarchive\tname\tleft\ttop\tright\tbottom\talpha");
   const std::size_t count = catalogCount(catalog);
   for (std::size_t i = 0; i < count; ++i) {
     const CatalogEntry& entry = catalog.entries[i];
-    std::string name;
-    for (const auto part : pictureNameParts(entry.name)) {
-      if (!name.empty()) name += '/';
-      name += cp932ToUtf8(part);
-    }
-    std::printf("%zu\t%s\t%s\t%d\t%d\t%d\t%d\t%d\n", i + 1, entry.archive, name.c_str(), entry.left,
+    const std::string name = cp932ToUtf8(visibleText(joinedPictureName(entry), TextEncoding::cp932));
+    std::printf("%zu\t%zu\t%s\t%s\t%d\t%d\t%d\t%d\t%d\n", i + 1, i, entry.archive, name.c_str(), entry.left,
                 entry.top, entry.right, entry.bottom, entry.hasAlpha);
   }
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/paths.h"
 #include "command_line.h"
 #include "commands.h"
+#include "diagnostic_text.h"
 #include "interrupts.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
@@ -58,11 +61,32 @@ struct ConvertOptions {
   std::string mode = "160x160-8bpp";
   std::string files = "all";
   unsigned jobs = 0;
+  std::string lang;  // empty: the locale's
+  bool quiet = false;
 };
+
+// What the run's lines look like: --lang, else the locale; the live progress line on a terminal.
+[[nodiscard]] TerminalOptions terminalOptions(const ConvertOptions& options) {
+  const auto chosen = languageNamed(options.lang);
+  return {.language = chosen ? *chosen : languageFromEnvironment(std::getenv),
+          .interactive = isTerminal(stderr),
+          .quiet = options.quiet};
+}
+
+[[nodiscard]] bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+[[nodiscard]] std::uint64_t fileSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
 
 [[nodiscard]] JobSettings settingsFrom(const ConvertOptions& options) {
   JobSettings settings;
-  settings.gameFolder = options.game;
+  settings.gameFolder = gameFolderOf(options.game);
   addTrailingSeparator(settings.gameFolder);
   settings.outputFolder = options.out;
   if (settings.gameFolder.size() > kMaxFolderBytes || settings.outputFolder.size() > kMaxFolderBytes)
@@ -89,9 +113,10 @@ struct ConvertOptions {
          gameDataPresent(settings.gameFolder);
 }
 
-// Runs one job to its end; Ctrl+C is the cancel command, a second one ends the program at once.
-[[nodiscard]] int runConversion(const JobSettings& settings) {
-  TerminalPanel panel(settings, stderr, stderr, isTerminal(stderr));
+// Runs one job to its end and says in its last line what it wrote; Ctrl+C is the cancel
+// command, a second one ends the program at once.
+[[nodiscard]] int runConversion(const JobSettings& settings, const TerminalOptions& options) {
+  TerminalPanel panel(settings, stderr, options);
   ConversionJob job(panel, productionSteps());
   InterruptForwarding interrupts(job);
   switch (job.startOrCancel()) {
@@ -107,7 +132,13 @@ struct ConvertOptions {
       return kExitFailure;  // cannot happen: no job ran before
   }
   interrupts.started();
-  return finishJob(job, interrupts.presses(), interrupts.pressesBefore(), [] { std::_Exit(kExitCancelled); });
+  const int status =
+      finishJob(job, interrupts.presses(), interrupts.pressesBefore(), [] { std::_Exit(kExitCancelled); });
+  panel.finish();
+  const std::string summary =
+      summaryLine(job.lastRun(), settings, options.language, {.exists = fileExists, .size = fileSize});
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  return status;
 }
 
 }  // namespace
@@ -132,13 +163,16 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
           "--jobs", options->jobs,
           "Picture conversion workers (0 = one per processor; at most " + std::to_string(kMaxWorkers) + ")")
       ->capture_default_str();
+  command->add_option("--lang", options->lang, "Language of the messages (default: the locale's)")
+      ->check(CLI::IsMember({"en", "ja"}));
+  command->add_flag("--quiet,-q", options->quiet, "Print only errors and the summary line");
   command->callback([options, &exitCode] {
     const JobSettings settings = settingsFrom(*options);
     if (jobWillStart(settings) && !makeFolderReady(settings.outputFolder)) {
       exitCode = kExitFailure;
       return;
     }
-    exitCode = runConversion(settings);
+    exitCode = runConversion(settings, terminalOptions(*options));
   });
 }
 

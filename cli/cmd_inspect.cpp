@@ -8,20 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/visible_text.h"
 #include "commands.h"
+#include "database_file.h"
+#include "pdb/pdb_format.h"
 #include "pdb/pdb_reader.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
 namespace {
-
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 // Four code characters; bytes outside printable ASCII as \xHH.
 [[nodiscard]] std::string codeText(const std::array<char, 4>& code) {
@@ -54,8 +49,25 @@ namespace {
   return text;
 }
 
+// What each record of the two databases holds, in the numbering the other commands use.
+std::string recordMeaning(DatabaseKind kind, const PdbRecordView& record, std::size_t index) {
+  char text[48];
+  if (kind == DatabaseKind::image) {
+    std::snprintf(text, sizeof text, "picture %zu", index + 1);
+  } else if (kind == DatabaseKind::scenario && record.uniqueId == pdb::kDecodeTableUniqueId) {
+    std::snprintf(text, sizeof text, "decode table");
+  } else if (kind == DatabaseKind::scenario) {
+    std::snprintf(text, sizeof text, "script row %zu", index + 1);
+  } else {
+    text[0] = '\0';
+  }
+  return text;
+}
+
 void printDatabase(const PdbFileView& file) {
-  std::printf("name:       %s\n", cp932ToUtf8(file.name()).c_str());
+  const DatabaseKind kind = databaseKind(file);
+  std::printf("this is:    %s\n", databaseDescription(file).c_str());
+  std::printf("name:       %s\n", cp932ToUtf8(visibleText(file.name(), TextEncoding::cp932)).c_str());
   std::printf("type:       %s\n", codeText(file.type).c_str());
   std::printf("creator:    %s\n", codeText(file.creator).c_str());
   std::printf("attributes: 0x%04X\n", file.attributes);
@@ -65,11 +77,13 @@ void printDatabase(const PdbFileView& file) {
   std::printf("backed up:  %s\n", dateText(file.backupDate).c_str());
   std::printf("records:    %zu\n", file.records.size());
   if (file.records.empty()) return;
-  std::printf("%6s  %-10s  %10s  %-5s  %-8s\n", "record", "offset", "size", "attr", "unique id");
+  if (kind != DatabaseKind::other)
+    std::puts("Records count from 0; picture numbers and script rows, as scripts use them, from 1.");
+  std::printf("%6s  %-10s  %10s  %-5s  %-9s  %s\n", "record", "offset", "size", "attr", "unique id", "holds");
   for (std::size_t i = 0; i < file.records.size(); ++i) {
     const PdbRecordView& record = file.records[i];
-    std::printf("%6zu  0x%08X  %10zu  0x%02X   0x%06X\n", i, record.offset, record.bytes.size(),
-                record.attributes, record.uniqueId);
+    std::printf("%6zu  0x%08X  %10zu  0x%02X   0x%06X   %s\n", i, record.offset, record.bytes.size(),
+                record.attributes, record.uniqueId, recordMeaning(kind, record, i).c_str());
   }
 }
 
@@ -80,20 +94,12 @@ void addInspectCommand(CLI::App& app, int& exitCode) {
   auto path = std::make_shared<std::string>();
   command->add_option("file", *path, "The database file")->required();
   command->callback([path, &exitCode] {
-    const auto bytes = readFile(*path);
-    if (!bytes) {
-      std::fprintf(stderr, "vurovaz: %s: cannot read the file\n", path->c_str());
+    DatabaseFile file;
+    if (!file.load(*path, std::nullopt)) {
       exitCode = kExitFailure;
       return;
     }
-    PdbFileView file;
-    if (const PdbError error = readPdb(*bytes, file); error != PdbError::none) {
-      std::fprintf(stderr, "vurovaz: %s: not a well-formed PDB file: %.*s\n", path->c_str(),
-                   static_cast<int>(pdbErrorText(error).size()), pdbErrorText(error).data());
-      exitCode = kExitFailure;
-      return;
-    }
-    printDatabase(file);
+    printDatabase(file.view());
     exitCode = kExitOk;
   });
 }

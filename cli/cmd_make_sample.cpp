@@ -33,12 +33,12 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
   const std::filesystem::file_status status = std::filesystem::status(folder, error);
   if (!std::filesystem::exists(status)) return true;
   if (!std::filesystem::is_directory(status)) {
-    printError(folder + " is not a folder");
+    printError(shown(folder) + " is not a folder");
     return false;
   }
   if (force) return true;
   if (std::filesystem::directory_iterator(folder, error) != std::filesystem::directory_iterator() || error) {
-    printError(folder +
+    printError(shown(folder) +
                (error ? ": " + error.message() : " is not empty; --force writes the sample game into it"));
     return false;
   }
@@ -51,11 +51,11 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
   checkCount(command, "--scripts", arguments.game.scripts, game.scripts.size(), "scripts");
   if (!folderMayTakeTheGame(arguments.folder, arguments.force)) return kExitFailure;
   if (!gamewriter::writeSampleGame(arguments.folder, game)) {
-    printError("cannot write the sample game to " + arguments.folder);
+    printError("cannot write the sample game to " + shown(arguments.folder));
     return kExitFailure;
   }
   std::printf("Wrote a sample game of %zu pictures and %zu scripts to %s\n", game.pictures.size(),
-              game.scripts.size(), arguments.folder.c_str());
+              game.scripts.size(), shown(arguments.folder).c_str());
   return kExitOk;
 }
 

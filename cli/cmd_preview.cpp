@@ -1,18 +1,16 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/visible_text.h"
+#include "command_line.h"
 #include "commands.h"
+#include "database_file.h"
 #include "game_catalog.h"
-#include "image/catalog.h"
 #include "preview/preview.h"
-#include "terminal_panel.h"
-#include "textconv/textconv.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -25,51 +23,53 @@ struct PreviewArguments {
   std::string game;
 };
 
-// The hasAlpha of every picture of the game folder's catalog, in record order; empty when an
-// archive could not be read.
-[[nodiscard]] std::vector<std::uint8_t> catalogTransparency(const std::string& gameFolder) {
-  MessageOnlyPanel panel;
-  ImageCatalog catalog = buildGameCatalog(gameFolder, panel);
-  std::vector<std::uint8_t> transparency;
-  for (std::size_t i = 0; i < catalogCount(catalog); ++i) transparency.push_back(catalog.entries[i].hasAlpha);
-  (void)freeCatalog(catalog);
-  if (panel.messages() > 0) transparency.clear();
-  return transparency;
-}
-
 [[nodiscard]] int runPreview(const PreviewArguments& arguments) {
-  std::ifstream in(arguments.database, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
-    std::fprintf(stderr, "vurovaz: %s: cannot read the file\n", arguments.database.c_str());
-    return kExitFailure;
-  }
+  if (arguments.out.empty() && arguments.sheet.empty())
+    throw CLI::ValidationError("preview", "give --out FOLDER, --sheet FILE or both");
+  DatabaseFile images;
+  if (!images.load(arguments.database, DatabaseKind::image)) return kExitFailure;
+  const std::size_t records = images.view().records.size();
+
   preview::PreviewOptions options;
-  options.outFolder = arguments.out;
-  options.scale = arguments.scale;
+  if (!arguments.out.empty()) options.outFolder = arguments.out;
   if (!arguments.sheet.empty()) options.sheet = arguments.sheet;
+  options.scale = arguments.scale;
   bool catalogProblem = false;
   if (!arguments.game.empty()) {
-    options.transparency = catalogTransparency(arguments.game);
-    catalogProblem = options.transparency.empty();
+    GamePictures game = gamePictures(arguments.game);
+    if (!game.complete) {
+      printError("the game's catalog could not be read whole; transparency is guessed from the records");
+      catalogProblem = true;
+    } else if (game.hasAlpha.size() != records) {
+      printError("the game's catalog has " + std::to_string(game.hasAlpha.size()) +
+                 " pictures, the database " + std::to_string(records) +
+                 " records: it was not made from this game; transparency is guessed");
+      catalogProblem = true;
+    } else {
+      options.transparency = std::move(game.hasAlpha);
+    }
   }
-  std::string error;
-  const auto report = preview::previewDatabase(bytes, options, error);
-  if (!report) {
-    std::fprintf(stderr, "vurovaz: %s: %s\n", arguments.database.c_str(), error.c_str());
+
+  const preview::PreviewReport report = preview::previewDatabase(images.view().records, options);
+  if (report.guessed > 0) {
+    std::fprintf(
+        stderr,
+        "vurovaz: note: transparency guessed from the pixel values for %zu of %zu records (%zu taken as "
+        "transparent); give --game for the catalog's\n",
+        report.guessed, report.records, report.guessedTransparent);
+  }
+  for (const auto& cut : report.cut) std::fprintf(stderr, "vurovaz: note: %s\n", cut.c_str());
+  for (const auto& problem : report.problems) printError(problem);
+  if (!report.writeFailure.empty()) {
+    printError("cannot write " + shown(report.writeFailure));
     return kExitFailure;
   }
-  if (!arguments.game.empty() && options.transparency.size() != report->records) {
-    std::fprintf(stderr,
-                 "vurovaz: the game's catalog does not match the database; transparency is taken from the "
-                 "records' values\n");
-    catalogProblem = true;
-  }
-  for (const auto& problem : report->problems) std::fprintf(stderr, "vurovaz: %s\n", problem.c_str());
-  std::printf("Wrote %zu of %zu pictures to %s\n", report->written, report->records, arguments.out.c_str());
-  if (options.sheet) std::printf("Contact sheet: %s\n", arguments.sheet.c_str());
-  return report->problems.empty() && !catalogProblem ? kExitOk : kExitFailure;
+  if (options.outFolder)
+    std::printf(
+        "Wrote %zu of %zu pictures to %s (files named by picture number: record 0 = picture 1 = %s)\n",
+        report.written, report.records, shown(arguments.out).c_str(), preview::previewFileName(1).c_str());
+  if (report.sheetWritten) std::printf("Contact sheet: %s\n", shown(arguments.sheet).c_str());
+  return report.problems.empty() && !catalogProblem ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -78,14 +78,18 @@ void addPreviewCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("preview", "Write every picture of an image database as a PNG file");
   auto arguments = std::make_shared<PreviewArguments>();
   command->add_option("database", arguments->database, "The image database (qlrimg.pdb)")->required();
-  command->add_option("--out", arguments->out, "Folder that receives 0000.png, 0001.png, ...")->required();
-  command->add_option("--scale", arguments->scale, "Enlarge every pixel to N x N")
+  command->add_option("--out", arguments->out,
+                      "Folder that receives 0001.png, 0002.png, ... by picture number");
+  command->add_option("--scale", arguments->scale, "Enlarge every pixel to N x N, in the files and the sheet")
       ->check(CLI::Range(1, 16))
       ->capture_default_str();
-  command->add_option("--sheet", arguments->sheet, "Also write all records on one contact sheet (PNG)");
-  command->add_option(
-      "--game", arguments->game,
-      "The game folder the database was made from: its catalog tells which records are transparent");
+  command->add_option("--sheet", arguments->sheet, "Write all pictures on one contact sheet (PNG)");
+  command
+      ->add_option("--game", arguments->game,
+                   "The game folder the database was made from: its catalog tells which pictures are "
+                   "transparent (without it, that is guessed)")
+      ->envname("VUROVAZ_GAME_DIR");
+  command->footer("Picture numbers are the 1-based numbers scripts use; record indexes count from 0.");
   command->callback([arguments, &exitCode] { exitCode = runPreview(*arguments); });
 }
 

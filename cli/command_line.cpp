@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/sjis.h"
+#include "base/visible_text.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -99,6 +100,14 @@ constexpr bool isSeparator(char c) { return c == '/'; }
 
 }  // namespace
 
+std::string shown(std::string_view argument) {
+#ifdef _WIN32
+  return visibleText(argument, TextEncoding::cp932);  // the arguments come in the ANSI code page
+#else
+  return visibleText(argument, TextEncoding::utf8);
+#endif
+}
+
 void printError(std::string_view text) { printLine("error", text); }
 void printNote(std::string_view text) { printLine("note", text); }
 
@@ -116,14 +125,18 @@ std::string nearestName(std::string_view typed, std::span<const std::string> nam
   const std::string* best = nullptr;
   std::size_t bestDistance = 0;
   for (const auto& name : names) {
+    // The lengths alone set a floor on the distance: a long word is not compared at all.
+    const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
+    const std::size_t floor =
+        typed.size() > name.size() ? typed.size() - name.size() : name.size() - typed.size();
+    if (floor > allowed) continue;
     const std::size_t distance = editDistance(typed, name);
-    if (best == nullptr || distance < bestDistance) {
+    if (distance <= allowed && (best == nullptr || distance < bestDistance)) {
       best = &name;
       bestDistance = distance;
     }
   }
-  if (best == nullptr || bestDistance > std::max<std::size_t>(1, best->size() / 3)) return {};
-  return *best;
+  return best == nullptr ? std::string() : *best;
 }
 
 bool makeFolderReady(const std::string& folder) {
@@ -131,10 +144,10 @@ bool makeFolderReady(const std::string& folder) {
   std::string failed;
   int error = 0;
   if (!makeFolders(folder, failed, error)) {
-    printError("cannot create the output folder " + failed + ": " + std::strerror(error));
+    printError("cannot create the output folder " + shown(failed) + ": " + std::strerror(error));
     return false;
   }
-  printNote("created the output folder " + folder);
+  printNote("created the output folder " + shown(folder));
   return true;
 }
 

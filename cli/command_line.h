@@ -11,6 +11,10 @@ namespace vurovaz::cli {
 
 inline constexpr std::string_view kProgramName = "vurovaz";
 
+// An argument or path as the user gave it, every control character and broken byte shown as
+// \xNN, so that it cannot break the line it is quoted in or drive the terminal.
+[[nodiscard]] std::string shown(std::string_view argument);
+
 // One line "vurovaz: error: text" / "vurovaz: note: text" on standard error.
 void printError(std::string_view text);
 void printNote(std::string_view text);

@@ -22,11 +22,12 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode);
 void addMakeSampleCommand(CLI::App& app, int& exitCode);
 void addPreviewCommand(CLI::App& app, int& exitCode);
 void addCatalogCommand(CLI::App& app, int& exitCode);
+void addCheckCommand(CLI::App& app, int& exitCode);
 
 using AddCommand = void (*)(CLI::App& app, int& exitCode);
 inline constexpr AddCommand kCommands[] = {
-    addConvertCommand, addCatalogCommand,    addInspectCommand,      addDumpScenarioCommand,
-    addPreviewCommand, addMakeSampleCommand, addWriteEmptyDbCommand,
+    addConvertCommand,      addCheckCommand,   addCatalogCommand,    addInspectCommand,
+    addDumpScenarioCommand, addPreviewCommand, addMakeSampleCommand, addWriteEmptyDbCommand,
 };
 
 }  // namespace vurovaz::cli

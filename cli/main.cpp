@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ constexpr const char* kFooter =
 }
 
 [[nodiscard]] int unknownCommand(const CLI::App& app, const std::string& name) {
-  printError("unknown command '" + name + "'");
+  printError("unknown command '" + shown(name) + "'");
   const std::vector<std::string> names = commandNames(app);
   if (const std::string nearest = nearestName(name, names); !nearest.empty())
     printNote("did you mean '" + nearest + "'?");
@@ -77,7 +78,10 @@ void addHelpCommand(CLI::App& app, int& exitCode) {
 
 // "vurovaz: error: what", then where to read more: the parsed command's help or the program's.
 [[nodiscard]] std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
-  std::string what = error.what();
+  // CLI11's texts quote the arguments: each line is shown as a whole.
+  std::string what;
+  std::istringstream lines(error.what());
+  for (std::string line; std::getline(lines, line);) what += (what.empty() ? "" : "\n") + shown(line);
   if (what.size() > 1 && std::isupper(static_cast<unsigned char>(what[0])) &&
       std::islower(static_cast<unsigned char>(what[1])))
     what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));

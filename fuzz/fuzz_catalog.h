@@ -1,11 +1,12 @@
 // A small catalog for the scenario fuzzers: names the sample scripts look up, in the forms that
-// are found at once, through a fallback, or not at all.
+// are found at once, through a fallback, or not at all; and a small script table.
 #pragma once
 
 #include <initializer_list>
 #include <string_view>
 
 #include "image/catalog.h"
+#include "scenario/scenario_archive.h"
 
 namespace vurovaz::fuzz {
 
@@ -25,6 +26,14 @@ inline ImageCatalog smallCatalog() {
   for (const auto& parts : names)
     catalog.entries[i++].name = makePictureName(std::span(parts.begin(), parts.size()));
   return catalog;
+}
+
+// Script ids for the jumps of the scenario fuzzers: three rows, and an id twice.
+inline ScriptTable smallScriptTable() {
+  ScriptTable table;
+  for (const std::int32_t id : {100, 110, 120, 100}) table.entries.push_back({id, 0, 0});
+  table.entries.push_back(ScriptEntry{});
+  return table;
 }
 
 }  // namespace vurovaz::fuzz

@@ -144,6 +144,7 @@ std::vector<std::vector<std::uint8_t>> translateSeeds(SeedWriter& seeds, const S
     const std::string id = std::to_string(s.id);
     seeds.write("translate", "script" + id, fuzz::withOptions(s.source, {0, 0, 0}));
     seeds.write("translate", "script" + id + "_area64", fuzz::withOptions(s.source, {32, 0, 0}));
+    seeds.write("roundtrip", "script" + id, fuzz::withOptions(s.source, {0, 0}));
     const TranslateResult result = translateScript(s.source, s.source.size(), table, lookup, output);
     records.emplace_back(output.begin(), output.begin() + std::ptrdiff_t(result.length));
   }

@@ -71,8 +71,8 @@ void checkRecord(const PictureResult& result, ModeCode mode, PictureBuffers& buf
                                                         : pixelsWide;
   fuzz::check(decoded.widthBytes == rowBytes, "rows as wide as the mode's pixels");
   const Canvas& canvas = buffers.canvas();
-  fuzz::check(decoded.pixels.size() <= canvas.rgb.size() &&
-                  std::memcmp(decoded.pixels.data(), canvas.rgb.data(), decoded.pixels.size()) == 0,
+  fuzz::check(decoded.pixels.size() <= canvas.stage.size() &&
+                  std::memcmp(decoded.pixels.data(), canvas.stage.data(), decoded.pixels.size()) == 0,
               "the record holds the converted pixels");
 }
 

@@ -1,7 +1,7 @@
 # The fuzz targets, the libraries each needs, and the seed generator; included by fuzz/ for the
 # libFuzzer build and by tests/fuzz/ for the replay programs of the normal builds.
 set(VUROVAZ_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(VUROVAZ_FUZZ_TARGETS catalog picture scenario translate record_reader pdb_reader bytecode)
+set(VUROVAZ_FUZZ_TARGETS catalog picture scenario translate record_reader pdb_reader bytecode roundtrip)
 set(vurovaz_fuzz_libs_catalog vurovaz_image)
 set(vurovaz_fuzz_libs_picture vurovaz_image vurovaz_imaging ZLIB::ZLIB)
 set(vurovaz_fuzz_libs_scenario vurovaz_scenario vurovaz_image ZLIB::ZLIB)
@@ -9,6 +9,7 @@ set(vurovaz_fuzz_libs_translate vurovaz_scenario vurovaz_image)
 set(vurovaz_fuzz_libs_record_reader vurovaz_imaging)
 set(vurovaz_fuzz_libs_pdb_reader vurovaz_pdb)
 set(vurovaz_fuzz_libs_bytecode vurovaz_scenario vurovaz_pdb)
+set(vurovaz_fuzz_libs_roundtrip vurovaz_scenario vurovaz_image vurovaz_pdb)
 
 # vurovaz_fuzz_executable(NAME TARGET EXTRA_SOURCES...): one target's program.
 function(vurovaz_fuzz_executable name target)

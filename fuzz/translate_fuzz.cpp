@@ -13,22 +13,11 @@
 #include "scenario/text_encoding.h"
 #include "scenario/translator.h"
 
-namespace {
-
 using namespace vurovaz;
-
-ScriptTable smallTable() {
-  ScriptTable table;
-  for (const std::int32_t id : {100, 110, 120, 100}) table.entries.push_back({id, 0, 0});
-  table.entries.push_back(ScriptEntry{});
-  return table;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const ImageCatalog catalog = fuzz::smallCatalog();
-  static const ScriptTable table = smallTable();
+  static const ScriptTable table = fuzz::smallScriptTable();
   static std::vector<std::uint8_t> full(script::kOutputAreaBytes);
 
   const fuzz::FuzzInput input(data, size, 3);

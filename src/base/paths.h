@@ -24,6 +24,25 @@ inline void addTrailingSeparator(std::string& folder) {
   if (!ends) folder.push_back(kPathSeparator);
 }
 
+// The game folder a path given for it means: a path that names the game's quillmer2.exe (in any
+// case) means the folder that holds it, so "the path of quillmer2.exe" and "its folder" both
+// work. Any other path is the folder itself.
+[[nodiscard]] inline std::string gameFolderOf(std::string path) {
+  constexpr std::string_view kProgram = "quillmer2.exe";
+  if (path.size() < kProgram.size()) return path;
+  const std::string_view tail = std::string_view(path).substr(path.size() - kProgram.size());
+  for (std::size_t i = 0; i < kProgram.size(); ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
+    if (c != kProgram[i]) return path;
+  }
+  const std::string_view folder = std::string_view(path).substr(0, path.size() - kProgram.size());
+  const bool separated =
+      folder.empty() || (kPathSeparator == '\\' ? endsWithSjisChar(folder, '\\') || folder.back() == '/'
+                                                : folder.back() == kPathSeparator);
+  if (!separated) return path;  // "myquillmer2.exe" is another name
+  return folder.empty() ? std::string(".") + kPathSeparator : std::string(folder);
+}
+
 // gameFolder + "Image" + sep + name + ".pcd", the form of every image archive path.
 [[nodiscard]] inline std::string imageArchivePath(std::string_view gameFolder, std::string_view archive) {
   std::string path(gameFolder);

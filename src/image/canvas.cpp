@@ -66,65 +66,102 @@ ModeMethod methodFor(ModeCode modeCode) {
   }
 }
 
+// Whether the picture is the stage itself: 800 x 600 at (0, 0) and every pixel given.
+bool coversStage(const Canvas& canvas, const CatalogEntry& e) {
+  return e.left == 0 && e.top == 0 && e.right == kStageWidth && e.bottom == kStageHeight &&
+         canvas.pixelBytes >= kStageBytes;
+}
+
+// Splits the scaled stage's first `pixels` pixels into the colour plane, in place at the start
+// of the same buffer (each pixel is read before the three bytes before it are written), and
+// the alpha plane when the picture uses it.
+void splitScaled(Canvas& canvas, std::size_t pixels) {
+  std::uint8_t* bytes = canvas.stage.data();
+  if (canvas.hasAlpha == 1) {
+    assert(pixels <= canvas.alpha.size());
+    std::uint8_t* alpha = canvas.alpha.data();
+    for (std::size_t i = 0; i < pixels; ++i) alpha[i] = bytes[4 * i + 3];
+  }
+  // Four pixels in three words: each group is read whole before its words are written.
+  std::size_t i = 0;
+  for (; i + 4 <= pixels; i += 4) {
+    const std::uint32_t p0 = loadLe32(bytes + 4 * i), p1 = loadLe32(bytes + 4 * i + 4);
+    const std::uint32_t p2 = loadLe32(bytes + 4 * i + 8), p3 = loadLe32(bytes + 4 * i + 12);
+    storeLe32(bytes + 3 * i, (p0 & 0xFFFFFF) | p1 << 24);
+    storeLe32(bytes + 3 * i + 4, (p1 >> 8 & 0xFFFF) | p2 << 16);
+    storeLe32(bytes + 3 * i + 8, (p2 >> 16 & 0xFF) | p3 << 8);
+  }
+  for (; i < pixels; ++i) {
+    const std::uint8_t blue = bytes[4 * i], green = bytes[4 * i + 1], red = bytes[4 * i + 2];
+    bytes[3 * i] = blue;
+    bytes[3 * i + 1] = green;
+    bytes[3 * i + 2] = red;
+  }
+}
+
 }  // namespace
 
 int placeOnCanvas(Canvas& canvas, const CatalogEntry& entry) {
-  assert(canvas.rgb.size() >= kColourPlaneBytes && canvas.alpha.size() >= kAlphaPlaneBytes);
+  assert(canvas.stage.size() >= kStageBytes);
   assert(canvas.pixelBytes <= canvas.pixels.size());
   canvas.width = kStageWidth;
   canvas.height = kStageHeight;
-  std::memset(canvas.rgb.data(), 0, kColourPlaneBytes);
-  std::memset(canvas.alpha.data(), 0, kAlphaPlaneBytes);
   canvas.hasAlpha = entry.hasAlpha;
+  if (coversStage(canvas, entry)) {
+    canvas.placed = canvas.pixels.first(kStageBytes);
+    return 0;
+  }
+  canvas.placed = canvas.stage.first(kStageBytes);
 
+  // Each stage row: zero, then the part of the picture's row that the stream gave, then zero;
+  // only the bytes no picture pixel lands on are cleared.
+  constexpr std::size_t kRowBytes = std::size_t{kStageWidth} * 4;
   const Placement p = clipToStage(entry);
-  if (p.rows <= 0 || p.columns <= 0) return 0;
-  const std::size_t sourceStride = std::size_t(entry.right - entry.left) * 4;
-  for (std::int32_t r = 0; r < p.rows; ++r) {
-    const std::size_t start = std::size_t(p.sourceRow + r) * sourceStride + std::size_t(p.sourceColumn) * 4;
-    if (start >= canvas.pixelBytes) break;  // the stream gave no more pixels
-    const auto available = std::int32_t(std::min<std::size_t>((canvas.pixelBytes - start) / 4, p.columns));
-    const std::uint8_t* source = canvas.pixels.data() + start;
-    const std::size_t canvasPixel = std::size_t(p.canvasRow + r) * kStageWidth + std::size_t(p.canvasColumn);
-    std::uint8_t* rgb = canvas.rgb.data() + canvasPixel * 3;
-    std::uint8_t* alpha = canvas.alpha.data() + canvasPixel;
-    for (std::int32_t c = 0; c < available; ++c, source += 4, rgb += 3) {
-      rgb[0] = source[0];
-      rgb[1] = source[1];
-      rgb[2] = source[2];
-      alpha[c] = source[3];
+  const std::size_t sourceStride = std::size_t(std::max(entry.right - entry.left, 0)) * 4;
+  for (std::int32_t y = 0; y < kStageHeight; ++y) {
+    std::uint8_t* row = canvas.stage.data() + std::size_t(y) * kRowBytes;
+    const std::int32_t r = y - p.canvasRow;
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    if (p.columns > 0 && r >= 0 && r < p.rows) {
+      const std::size_t start = std::size_t(p.sourceRow + r) * sourceStride + std::size_t(p.sourceColumn) * 4;
+      if (start < canvas.pixelBytes)  // else the stream gave no more pixels
+        copied = std::min<std::size_t>((canvas.pixelBytes - start) / 4, std::size_t(p.columns)) * 4;
+      from = std::size_t(p.canvasColumn) * 4;
+      if (copied > 0) std::memcpy(row + from, canvas.pixels.data() + start, copied);
     }
+    if (copied == 0) {
+      std::memset(row, 0, kRowBytes);
+      continue;
+    }
+    std::memset(row, 0, from);
+    std::memset(row + from + copied, 0, kRowBytes - from - copied);
   }
   return 0;
 }
 
 void scaleAndConvert(Canvas& canvas, ModeCode modeCode) {
-  const float scale = (modeCode & kModeWideScreen) != 0 ? kScaleWide : kScaleNarrow;
-  const auto scaleInPlace = [&](MutableByteSpan plane, std::uint8_t channels) {
-    ResampleParams params;
-    params.source = plane;
-    params.channels = channels;
-    params.sourceWidth = kStageWidth;
-    params.sourceHeight = kStageHeight;
-    params.regionWidth = kStageWidth;
-    params.regionHeight = kStageHeight;
-    params.dest = plane;
-    params.scaleX = scale;
-    params.scaleY = scale;
-    (void)resampleArea(params);
-    return params;
-  };
-  if (canvas.hasAlpha == 1) (void)scaleInPlace(canvas.alpha.first(kAlphaPlaneBytes), 1);
-  const ResampleParams scaled = scaleInPlace(canvas.rgb.first(kColourPlaneBytes), 3);
-  canvas.width = scaled.outWidth;
-  canvas.height = scaled.outHeight;
+  assert(canvas.placed.size() == kStageBytes && canvas.stage.size() >= kStageBytes);
+  // Every sample of a pixel is scaled on its own, so the four channels at once give the colour
+  // and alpha planes that scaling each plane alone would.
+  ResampleParams scale;
+  scale.source = canvas.placed;
+  scale.channels = 4;
+  scale.sourceWidth = scale.regionWidth = kStageWidth;
+  scale.sourceHeight = scale.regionHeight = kStageHeight;
+  scale.dest = canvas.stage;
+  scale.scaleX = scale.scaleY = (modeCode & kModeWideScreen) != 0 ? kScaleWide : kScaleNarrow;
+  (void)resampleArea(scale);
+  canvas.width = scale.outWidth;
+  canvas.height = scale.outHeight;
+  const std::size_t pixels = std::size_t(canvas.width) * std::size_t(canvas.height);
+  splitScaled(canvas, pixels);
 
   const ModeMethod mode = methodFor(modeCode);
-  const std::size_t pixels = std::size_t(canvas.width) * std::size_t(canvas.height);
   PixelParams params;
-  params.source = canvas.rgb.first(pixels * 3);
-  params.alpha = canvas.alpha.first(pixels);
-  params.dest = canvas.rgb;
+  params.source = canvas.stage.first(pixels * 3);
+  params.alpha = canvas.hasAlpha == 1 ? ByteSpan(canvas.alpha.first(pixels)) : ByteSpan{};
+  params.dest = canvas.stage;
   params.width = canvas.width;
   params.height = canvas.height;
   params.method = mode.method;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/bytes.h"
@@ -72,20 +71,6 @@ int freeCatalog(ImageCatalog& catalog);
 
 // Number (from 1) of the first entry whose name equals name in all 64 bytes, or 0.
 [[nodiscard]] int findImage(const ImageCatalog& catalog, const PictureName& name) noexcept;
-
-// findImage's answers in constant time, for the many lookups of a scenario: a scan per lookup
-// would cost a full catalog's 2047 comparisons for every name a script asks for and misses.
-class CatalogNames {
- public:
-  explicit CatalogNames(const ImageCatalog& catalog);
-  [[nodiscard]] int find(const PictureName& name) const noexcept;
-
- private:
-  struct Hash {
-    [[nodiscard]] std::size_t operator()(const PictureName& name) const noexcept;
-  };
-  std::unordered_map<PictureName, int, Hash> first_;  // each name's first entry, from 1
-};
 
 // What cataloguing one archive did.
 struct ArchiveIndexResult {

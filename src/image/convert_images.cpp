@@ -77,7 +77,12 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
     if (!convertPictures(context, catalog, span, base, database, workers)) return 1;
   } catch (const std::bad_alloc&) {
     // The pool and the pictures' buffers are released by now; the database goes with this call.
-    context.report({.code = DiagCode::imagesOutOfMemory, .count = workers});
+    if (workers >= 2) {
+      context.report(
+          {.code = DiagCode::workersOutOfMemory, .detail = std::to_string(workers / 2), .count = workers});
+    } else {
+      context.report({.code = DiagCode::imagesOutOfMemory});
+    }
     return 1;
   }
   database.writeOut(context, base + span, database.recordCount());

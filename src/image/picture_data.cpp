@@ -123,11 +123,11 @@ PictureBuffers::PictureBuffers()
       // Not cleared: only what a block's reads fill is used, and pages never filled stay unmapped.
       stream_(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamReadBytes + kArchiveReadBytes)),
       pixels_(kPictureBufferBytes),
-      rgb_(kColourPlaneBytes),
+      stage_(kStageBytes),
       alpha_(kAlphaPlaneBytes),
       record_(kRecordBufferBytes) {
   canvas_.pixels = pixels_;
-  canvas_.rgb = rgb_;
+  canvas_.stage = stage_;
   canvas_.alpha = alpha_;
 }
 
@@ -181,8 +181,8 @@ std::uint32_t encodePicture(const CatalogEntry& entry, ModeCode modeCode, Pictur
   scaleAndConvert(canvas, modeCode);
 
   CompressParams params;
-  // The whole colour plane, so the match search may look past the picture's end.
-  params.source = canvas.rgb;
+  // The whole plane, so the match search may look past the picture's end.
+  params.source = canvas.stage;
   params.dest = buffers.recordBuffer();
   params.width = canvas.width;
   params.height = canvas.height;

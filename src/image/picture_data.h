@@ -106,7 +106,7 @@ class PictureBuffers {
   ReadLog readLog_;
   FastInflater fast_;
   std::vector<std::uint8_t> pixels_;
-  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> stage_;
   std::vector<std::uint8_t> alpha_;
   std::vector<std::uint8_t> record_;
   Canvas canvas_;

@@ -9,7 +9,7 @@ namespace vurovaz {
 
 struct ResampleParams {
   std::span<const std::uint8_t> source;  // in: sourceHeight rows of channels x sourceWidth bytes
-  std::uint8_t channels = 0;             // in: samples per pixel (1 or 3)
+  std::uint8_t channels = 0;             // in: samples per pixel (1, 3 or 4)
   std::int32_t sourceWidth = 0;          // in
   std::int32_t sourceHeight = 0;         // in
   std::int32_t regionX = 0;              // in: first source column of the region

@@ -59,6 +59,56 @@ void sumRows(std::uint16_t* acc, const std::uint8_t* const* rows, const std::uin
   }
 }
 
+#if defined(__SSE2__)
+// (sum x 41944) >> 20 is the table's byte for every sum of either factor (checked for each call
+// before it is used), which lets four-sample pixels be finished eight sums at a time.
+constexpr std::uint16_t kSumMultiplier = 41944;
+
+[[nodiscard]] bool multiplierGivesBytes(const ByteOfSum& bytes) {
+  for (std::size_t sum = 0; sum < bytes.size(); ++sum)
+    if (((sum * kSumMultiplier) >> 20) != bytes[sum]) return false;
+  return true;
+}
+
+// The bytes of eight sums, stored at out.
+void storeBytesOf(__m128i sums, std::uint8_t* out) {
+  const __m128i bytes =
+      _mm_srli_epi16(_mm_mulhi_epu16(sums, _mm_set1_epi16(static_cast<short>(kSumMultiplier))), 4);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(bytes, bytes));
+}
+
+// The five four-sample pixels of a block: [p0 | p1], [p2 | p3], [p4 | 0].
+struct Block4 {
+  __m128i p01, p23, p4;
+};
+
+[[nodiscard]] Block4 loadBlock4(const std::uint16_t* b) {
+  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 16))};
+}
+
+// 0.2, four samples: the sums of blocks k and k + 1, output pixels k and k + 1.
+void fifthPair4(const std::uint16_t* acc, std::uint8_t* out) {
+  __m128i sums[2];
+  for (int half = 0; half < 2; ++half) {
+    const Block4 b = loadBlock4(acc + half * 20);
+    const __m128i s = _mm_add_epi16(_mm_add_epi16(b.p01, b.p23), b.p4);
+    sums[half] = _mm_add_epi16(s, _mm_srli_si128(s, 8));
+  }
+  storeBytesOf(_mm_unpacklo_epi64(sums[0], sums[1]), out);
+}
+
+// 0.4, four samples: output pixels 2k and 2k + 1 of block k, 2 (p0 + p1) + p2 and p2 + 2 (p3 + p4).
+void twoFifthsPair4(const std::uint16_t* acc, std::uint8_t* out) {
+  const Block4 b = loadBlock4(acc);
+  const __m128i p0p3 = _mm_unpacklo_epi64(b.p01, _mm_unpackhi_epi64(b.p23, b.p23));
+  const __m128i p1p4 = _mm_unpacklo_epi64(_mm_unpackhi_epi64(b.p01, b.p01), b.p4);
+  const __m128i p2p2 = _mm_unpacklo_epi64(b.p23, b.p23);
+  storeBytesOf(_mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(p0p3, p1p4), 1), p2p2), out);
+}
+#endif
+
 // Rows of the source plane and the plane being written, which may be the same buffer.
 struct Planes {
   const std::uint8_t* source;
@@ -67,6 +117,7 @@ struct Planes {
   std::size_t outStride;  // output row
   std::size_t outRows;
   std::size_t outPixels;
+  bool byMultiplier;  // the SIMD finish of four-sample pixels gives the table's bytes
 };
 
 // 0.2: each output sample is the exact sum of its 5 x 5 block.
@@ -79,7 +130,14 @@ void fifth(const Planes& p, const ByteOfSum& bytes) {
     for (std::size_t k = 0; k < kBlock; ++k) rows[k] = p.source + (r * kBlock + k) * p.rowBytes;
     sumRows(acc.data(), rows, kOnes, kBlock, p.rowBytes);
     std::uint8_t* out = p.dest + r * p.outStride;
-    for (std::size_t i = 0; i < p.outPixels; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (Ch == 4) {
+      for (; p.byMultiplier && i + 2 <= p.outPixels; i += 2, out += 8)
+        fifthPair4(acc.data() + i * kBlock * Ch, out);
+    }
+#endif
+    for (; i < p.outPixels; ++i) {
       const std::uint16_t* b = acc.data() + i * kBlock * Ch;
       for (std::size_t c = 0; c < Ch; ++c)
         *out++ = bytes[b[c] + b[Ch + c] + b[2 * Ch + c] + b[3 * Ch + c] + b[4 * Ch + c]];
@@ -100,7 +158,14 @@ void twoFifths(const Planes& p, const ByteOfSum& bytes) {
     for (std::size_t k = 0; k < 3; ++k) rows[k] = p.source + (first + k) * p.rowBytes;
     sumRows(acc.data(), rows, kWeights[r % 2], 3, p.rowBytes);
     std::uint8_t* out = p.dest + r * p.outStride;
-    for (std::size_t i = 0; i < p.outPixels; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (Ch == 4) {
+      for (; p.byMultiplier && i + 2 <= p.outPixels; i += 2, out += 8)
+        twoFifthsPair4(acc.data() + (i / 2) * kBlock * Ch, out);
+    }
+#endif
+    for (; i < p.outPixels; ++i) {
       const std::uint16_t* b = acc.data() + (i / 2) * kBlock * Ch;
       if (i % 2 == 0) {
         for (std::size_t c = 0; c < Ch; ++c) *out++ = bytes[2 * (b[c] + b[Ch + c]) + b[2 * Ch + c]];
@@ -124,23 +189,34 @@ bool resampleAreaFast(const ResampleParams& params) {
   const bool blocks = params.sourceWidth > 0 && params.sourceHeight > 0 && params.sourceWidth <= kMaxSide &&
                       params.sourceHeight <= kMaxSide && params.sourceWidth % std::int32_t{kBlock} == 0 &&
                       params.sourceHeight % std::int32_t{kBlock} == 0;
-  if (!factor || !wholePlane || !blocks || (params.channels != 1 && params.channels != 3)) return false;
+  if (!factor || !wholePlane || !blocks ||
+      (params.channels != 1 && params.channels != 3 && params.channels != 4))
+    return false;
 
   const bool fifths = bits == kBitsOfFifth;
   const std::size_t perBlock = fifths ? 1 : 2;  // output lines per block
-  const Planes planes{
-      params.source.data(),
-      params.dest.data(),
-      std::size_t{params.channels} * std::size_t(params.sourceWidth),
-      std::size_t{params.channels} * std::size_t(params.outWidth),
-      std::min(std::size_t(params.sourceHeight) / kBlock * perBlock, std::size_t(params.outHeight)),
-      std::min(std::size_t(params.sourceWidth) / kBlock * perBlock, std::size_t(params.outWidth))};
+  Planes planes{params.source.data(),
+                params.dest.data(),
+                std::size_t{params.channels} * std::size_t(params.sourceWidth),
+                std::size_t{params.channels} * std::size_t(params.outWidth),
+                std::min(std::size_t(params.sourceHeight) / kBlock * perBlock, std::size_t(params.outHeight)),
+                std::min(std::size_t(params.sourceWidth) / kBlock * perBlock, std::size_t(params.outWidth)),
+                false};
   ByteOfSum bytes;
   fillBytes(bytes, params.scaleX, fifths ? 1.0 : 0.25);
-  if (fifths) {
-    params.channels == 3 ? fifth<3>(planes, bytes) : fifth<1>(planes, bytes);
-  } else {
-    params.channels == 3 ? twoFifths<3>(planes, bytes) : twoFifths<1>(planes, bytes);
+#if defined(__SSE2__)
+  planes.byMultiplier = multiplierGivesBytes(bytes);
+#endif
+  switch (params.channels) {
+    case 1:
+      fifths ? fifth<1>(planes, bytes) : twoFifths<1>(planes, bytes);
+      break;
+    case 3:
+      fifths ? fifth<3>(planes, bytes) : twoFifths<3>(planes, bytes);
+      break;
+    default:
+      fifths ? fifth<4>(planes, bytes) : twoFifths<4>(planes, bytes);
+      break;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "job/conversion_job.h"
 
 #include <cassert>
+#include <cerrno>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -117,7 +118,7 @@ StartResult ConversionJob::startOrCancel() {
   // A mistyped folder would otherwise run a job that reads nothing and replaces nothing but
   // reports four unreadable archives; it is refused before anything is written.
   if (!steps_.hasGameData(settings_.gameFolder)) {
-    panel_.report({.code = DiagCode::noGameData, .path = settings_.gameFolder});
+    panel_.report({.code = DiagCode::noGameData, .path = settings_.gameFolder, .detail = gameDataFiles()});
     return StartResult::noGameData;
   }
   // The previous worker has cleared jobRunning as its last step, so this join does not wait
@@ -136,7 +137,7 @@ StartResult ConversionJob::startOrCancel() {
     return StartResult::cannotStart;
   } catch (const std::bad_alloc&) {
     jobRunning.store(0);
-    panel_.report({.code = DiagCode::cannotStart});
+    panel_.report({.code = DiagCode::cannotStart, .systemError = ENOMEM});
     return StartResult::cannotStart;
   }
   return StartResult::started;

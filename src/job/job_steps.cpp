@@ -20,6 +20,12 @@ bool gameDataPresent(const std::string& gameFolder) {
   return isFile(scenarioArchivePath(gameFolder));
 }
 
+std::string gameDataFiles() {
+  std::string files;
+  for (const ArchiveSource& source : kCatalogArchives) files += imageArchivePath("", source.name) + ", ";
+  return files + scenarioArchivePath("");
+}
+
 JobSteps productionSteps() {
   JobSteps steps;
   steps.hasGameData = gameDataPresent;

@@ -25,5 +25,7 @@ struct JobSteps {
 
 // True when gameFolder holds one of the four image archives or the scenario archive.
 [[nodiscard]] bool gameDataPresent(const std::string& gameFolder);
+// Those files, relative to the game folder: "Image/Back_c.pcd, ..., system/text_data.wbc".
+[[nodiscard]] std::string gameDataFiles();
 
 }  // namespace vurovaz

@@ -27,8 +27,8 @@ enum class DiagCode : std::uint16_t {
   // The start command refused (no job runs).
   noGameFolder = 1,  // -
   modeRefused = 2,   // count: the mode code
-  noGameData = 3,    // path: the game folder, which holds none of the archives
-  cannotStart = 4,   // systemError: why the job's thread could not start (0: memory ran short)
+  noGameData = 3,    // path: the game folder, which holds none of the archives; detail: their names
+  cannotStart = 4,   // systemError: why the job's thread could not start (ENOMEM: memory)
   // How a run ended.
   finished = 10,   // -
   cancelled = 11,  // -
@@ -49,8 +49,9 @@ enum class DiagCode : std::uint16_t {
   imagesWritten = 37,             // path, count: records
   imagesNotWritten = 38,          // path, systemError, detail: the failure in words
   pictureArchiveNotRegular = 39,  // archive, picture, path
-  imagesOutOfMemory = 40,         // count: the workers when memory ran short (0: not even one)
+  imagesOutOfMemory = 40,         // -: not even one worker's buffers could be had
   fewerWorkers = 41,              // count: the workers that convert; detail: "memory" or "threads"
+  workersOutOfMemory = 42,        // count: the workers when memory ran short; detail: a --jobs to try
   // The scenario conversion.
   scenarioUnreadable = 50,   // path, systemError
   scenarioInflateInit = 51,  // path, detail

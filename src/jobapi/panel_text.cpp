@@ -104,6 +104,7 @@ struct CodeKind {
     case imagesNotWritten:
     case pictureArchiveNotRegular:
     case imagesOutOfMemory:
+    case workersOutOfMemory:
       return {Severity::error, Database::images};
     case imagesWritten:
       return {Severity::note, Database::images};
@@ -171,6 +172,7 @@ std::optional<PanelText> panelText(const Diagnostic& d) {
     // Memory that runs short keeps the database from being made, as a failed write does.
     case imagesNotWritten:
     case imagesOutOfMemory:
+    case workersOutOfMemory:
     case catalogOutOfMemory:
       return PanelText{joined({kImageFileName, kNotWritten})};
     case scenarioUnreadable:

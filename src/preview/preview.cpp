@@ -3,12 +3,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <memory>
 #include <system_error>
 
+#include "imaging/compress.h"
 #include "imaging/record_reader.h"
-#include "pdb/pdb_reader.h"
 
 namespace vurovaz::preview {
 namespace {
@@ -65,11 +67,19 @@ Rgba8 colourOf(std::uint8_t depth, std::uint16_t value, bool transparent) {
   }
 }
 
-[[nodiscard]] bool writeFile(const std::filesystem::path& path, ByteSpan bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  file.close();
-  return !file.fail();
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
+};
+
+// Writes bytes to path; the reason from the system when that fails, else an empty string.
+[[nodiscard]] std::string writeFile(const std::filesystem::path& path, ByteSpan bytes) {
+  if (bytes.empty()) return path.string() + ": the PNG encoder failed";
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return path.string() + ": " + std::strerror(errno);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    return path.string() + ": " + std::strerror(errno);
+  if (std::fclose(file.release()) != 0) return path.string() + ": " + std::strerror(errno);
+  return {};
 }
 
 void put(RgbaImage& image, int x, int y, Rgba8 c) {
@@ -122,13 +132,38 @@ Rgba8 rgb565Colour(std::uint16_t value) {
 bool looksTransparent(const DecodedPicture& picture) {
   const PixelValues values(picture);
   if (!values.valid()) return false;
+  const int w = values.width(), h = values.height();
   if (values.depth() == kColour8) {
-    const std::size_t n = std::size_t(picture.widthBytes) * std::size_t(picture.height);
-    return std::none_of(picture.pixels.begin(), picture.pixels.begin() + std::ptrdiff_t(n),
-                        [](std::uint8_t v) { return v >= 1 && v <= 39; });
+    const ByteSpan all = ByteSpan(picture.pixels).first(std::size_t(picture.widthBytes) * std::size_t(h));
+    const bool complement =
+        std::any_of(all.begin(), all.end(), [](std::uint8_t v) { return v >= kCubeColours; });
+    const bool index = std::any_of(all.begin(), all.end(), [](std::uint8_t v) { return v >= 1 && v <= 39; });
+    if (complement != index) return complement;
+    return std::find(all.begin(), all.end(), 0) != all.end();
   }
-  const int r = values.width() - 1, b = values.height() - 1;
-  return values.at(0, 0) == 0 && values.at(r, 0) == 0 && values.at(0, b) == 0 && values.at(r, b) == 0;
+  if (values.depth() == kGrey4)
+    return values.at(0, 0) == 0 && values.at(w - 1, 0) == 0 && values.at(0, h - 1) == 0 &&
+           values.at(w - 1, h - 1) == 0;
+  // 16-bit: zeros inside the box around the other pixels, more than 1 in 50 of its pixels.
+  int left = w, right = -1, top = h, bottom = -1;
+  std::size_t zeros = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (values.at(x, y) == 0) {
+        ++zeros;
+        continue;
+      }
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (zeros == 0) return false;
+  if (right < 0) return true;  // nothing but zeros: nothing opaque
+  std::size_t holes = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) holes += values.at(x, y) == 0 ? 1 : 0;
+  const auto box = std::size_t(right - left + 1) * std::size_t(bottom - top + 1);
+  return holes * 50 > box;
 }
 
 std::optional<RgbaImage> toRgba(const DecodedPicture& picture, bool transparent) {
@@ -183,8 +218,12 @@ std::optional<RgbaImage> decodePng(ByteSpan bytes) {
   return image;
 }
 
-RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight) {
+RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight, int scale) {
   constexpr int kGap = 8, kLabel = 5 * kDot + 6, kMaxWidth = 1400;
+  scale = std::clamp(scale, 1, kMaxScale);
+  const int imageWidth = cellWidth, imageHeight = cellHeight;
+  cellWidth *= scale;
+  cellHeight *= scale;
   constexpr Rgba8 kBackground{40, 40, 48, 255}, kText{220, 220, 220, 255}, kDamaged{150, 30, 30, 255};
   const int pitchX = cellWidth + kGap, pitchY = cellHeight + kLabel + kGap;
   const int columns = std::max(1, std::min(int(cells.size()), (kMaxWidth - kGap) / pitchX));
@@ -199,12 +238,14 @@ RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cell
     const RgbaImage* image = cells[i].image;
     for (int y = 0; y < cellHeight; ++y) {
       for (int x = 0; x < cellWidth; ++x) {
-        if (image == nullptr || x >= image->width || y >= image->height) {
+        const int sx = x / scale, sy = y / scale;
+        if (image == nullptr || sx >= image->width || sy >= image->height || sx >= imageWidth ||
+            sy >= imageHeight) {
           put(sheet, x0 + x, y0 + y, kDamaged);
           continue;
         }
         const std::uint8_t* p =
-            image->pixels.data() + (std::size_t(y) * std::size_t(image->width) + std::size_t(x)) * 4;
+            image->pixels.data() + (std::size_t(sy) * std::size_t(image->width) + std::size_t(sx)) * 4;
         const int checker = ((x / 8 + y / 8) % 2 == 0) ? 200 : 160;
         const auto over = [&](int c) {
           return std::uint8_t((c * p[3] + checker * (255 - p[3]) + 127) / 255);
@@ -212,47 +253,95 @@ RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cell
         put(sheet, x0 + x, y0 + y, {over(p[0]), over(p[1]), over(p[2]), 255});
       }
     }
-    drawNumber(sheet, x0, y0 + cellHeight + 3, cells[i].number, kText);
+    drawNumber(sheet, x0, y0 + cellHeight + 3, cells[i].picture, kText);
   }
   return sheet;
 }
 
-std::optional<PreviewReport> previewDatabase(ByteSpan pdb, const PreviewOptions& options,
-                                             std::string& error) {
-  PdbFileView file;
-  if (const PdbError e = readPdb(pdb, file); e != PdbError::none) {
-    error = "not a well-formed PDB file: " + std::string(pdbErrorText(e));
-    return std::nullopt;
-  }
-  if (std::string(file.type.data(), 4) != "aIMG") {
-    error = "not an image database (type " + std::string(file.type.data(), 4) + ")";
-    return std::nullopt;
-  }
-  std::error_code made;
-  std::filesystem::create_directories(options.outFolder, made);
+std::string previewFileName(std::size_t picture) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04zu.png", picture);
+  return name;
+}
 
+namespace {
+
+std::string recordLabel(std::size_t record) {
+  char label[64];
+  std::snprintf(label, sizeof label, "record %zu = picture %zu", record, record + 1);
+  return label;
+}
+
+// A Type3 record the compressor cut at its size limit: the rows it holds, and the rest of the
+// stage filled so that it shows as missing. Gives false for any other damage.
+bool completeCutRecord(ByteSpan record, RecordError error, DecodedPicture& decoded,
+                       std::size_t& decodedRows) {
+  const bool cut = record.size() == kType3SizeLimit && decoded.method == 3 &&
+                   (error == RecordError::truncated || error == RecordError::tooLittleOutput);
+  if (!cut || decoded.widthBytes <= 0 || decoded.height <= 0) return false;
+  const auto rowBytes = std::size_t(decoded.widthBytes);
+  decodedRows = std::min(decoded.pixels.size() / rowBytes, std::size_t(decoded.height));
+  decoded.pixels.resize(rowBytes * std::size_t(decoded.height), 0);
+  return true;
+}
+
+void stripeRows(RgbaImage& image, std::size_t fromRow) {
+  for (int y = int(fromRow); y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      put(image, x, y, ((x + y) / 4) % 2 == 0 ? Rgba8{200, 0, 160, 255} : Rgba8{60, 0, 50, 255});
+}
+
+}  // namespace
+
+PreviewReport previewDatabase(std::span<const PdbRecordView> records, const PreviewOptions& options) {
   PreviewReport report;
-  report.records = file.records.size();
-  std::vector<std::optional<RgbaImage>> pictures(file.records.size());
-  for (std::size_t r = 0; r < file.records.size(); ++r) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%04zu", r);
+  report.records = records.size();
+  if (options.outFolder) {
+    std::error_code made;
+    std::filesystem::create_directories(*options.outFolder, made);
+    if (made) {
+      report.writeFailure = options.outFolder->string() + ": " + made.message();
+      return report;
+    }
+  }
+  const bool known = options.transparency.size() == records.size();
+  std::vector<std::optional<RgbaImage>> pictures(records.size());
+  for (std::size_t r = 0; r < records.size(); ++r) {
     DecodedPicture decoded;
-    if (const RecordError e = readImageRecord(file.records[r].bytes, decoded); e != RecordError::none) {
-      report.problems.push_back("record " + std::string(name) + ": " + std::string(recordErrorText(e)));
+    std::size_t decodedRows = 0;
+    const RecordError e = readImageRecord(records[r].bytes, decoded);
+    const bool cut = e != RecordError::none && completeCutRecord(records[r].bytes, e, decoded, decodedRows);
+    if (e != RecordError::none && !cut) {
+      report.problems.push_back(recordLabel(r) + ": " + std::string(recordErrorText(e)));
       continue;
     }
-    const bool known = options.transparency.size() == file.records.size();
-    pictures[r] = toRgba(decoded, known ? options.transparency[r] != 0 : looksTransparent(decoded));
-    if (!pictures[r]) {
-      report.problems.push_back("record " + std::string(name) + ": no palette for its pixel format");
-      continue;
-    }
-    const auto path = options.outFolder / (std::string(name) + ".png");
-    if (writeFile(path, encodePng(enlarged(*pictures[r], options.scale)))) {
-      ++report.written;
+    bool transparent = false;
+    if (known) {
+      transparent = options.transparency[r] != 0;
     } else {
-      report.problems.push_back("cannot write " + path.string());
+      transparent = looksTransparent(decoded);
+      ++report.guessed;
+      report.guessedTransparent += transparent ? 1 : 0;
+    }
+    pictures[r] = toRgba(decoded, transparent);
+    if (!pictures[r]) {
+      report.problems.push_back(recordLabel(r) + ": no palette for its pixel format");
+      continue;
+    }
+    if (cut) {
+      stripeRows(*pictures[r], decodedRows);
+      char note[160];
+      std::snprintf(note, sizeof note,
+                    ": cut at %u bytes by the converter's 64K limit; rows 1 to %zu of %d show, the rest is "
+                    "striped",
+                    unsigned(kType3SizeLimit), decodedRows, decoded.height);
+      report.cut.push_back(recordLabel(r) + note);
+    }
+    if (options.outFolder) {
+      const auto path = *options.outFolder / previewFileName(r + 1);
+      report.writeFailure = writeFile(path, encodePng(enlarged(*pictures[r], options.scale)));
+      if (!report.writeFailure.empty()) return report;
+      ++report.written;
     }
     if (!options.sheet) pictures[r].reset();
   }
@@ -261,14 +350,14 @@ std::optional<PreviewReport> previewDatabase(ByteSpan pdb, const PreviewOptions&
     std::vector<SheetCell> cells;
     int cellWidth = 0, cellHeight = 0;
     for (std::size_t r = 0; r < pictures.size(); ++r) {
-      cells.push_back({r, pictures[r] ? &*pictures[r] : nullptr});
+      cells.push_back({r + 1, pictures[r] ? &*pictures[r] : nullptr});
       if (pictures[r]) cellWidth = std::max(cellWidth, pictures[r]->width);
       if (pictures[r]) cellHeight = std::max(cellHeight, pictures[r]->height);
     }
     if (cellWidth == 0) cellWidth = 160, cellHeight = 120;
-    if (!writeFile(*options.sheet, encodePng(contactSheet(cells, cellWidth, cellHeight)))) {
-      report.problems.push_back("cannot write " + options.sheet->string());
-    }
+    report.writeFailure =
+        writeFile(*options.sheet, encodePng(contactSheet(cells, cellWidth, cellHeight, options.scale)));
+    report.sheetWritten = report.writeFailure.empty();
   }
   return report;
 }

@@ -2,17 +2,19 @@
 // handheld's palettes to RGBA and written as PNG, and a contact sheet of the whole database so a
 // user sees it at a glance before installing it.
 //
-// The database does not say which records came from pictures with transparency, but their
-// values mostly do. 8-bit records of transparent pictures hold 0 (transparent) or the complement
-// 255 - i of a cube index i, 40 to 255; opaque ones hold the indices 0 to 215 themselves. So a
-// record with a value from 1 to 39 is opaque, and one without is taken as transparent (if it
-// holds no 0 either, the choice changes nothing). 4-bit and 16-bit values are valid either way;
-// there a record is taken as transparent when all four corners of the stage are 0, as they are
-// around characters and other pictures that do not cover the stage, and opaque otherwise. The
-// rule can be wrong only for a picture that leaves a corner transparent but is opaque (4-bit
-// white, 16-bit black corners) or the reverse; the records themselves are not affected. Given
-// the catalog the database was made from, the preview takes each record's transparency from it
-// instead.
+// The database does not say which records came from pictures with transparency; the catalog
+// it was made from does, and a preview given it takes each record's transparency from there.
+// Without it the values are read for what they can hold. 8-bit records of transparent pictures
+// hold 0 (transparent) or the complement 255 - i of a cube index i, 40 to 255; opaque ones hold
+// the indices 0 to 215 themselves: a value from 216 up says transparent, one from 1 to 39 says
+// opaque. Where the values allow both, a record without a 0 is taken as opaque (a transparent
+// picture nearly always leaves some of the stage clear) and one with a 0 as transparent. 4-bit
+// and 16-bit values are valid either way, and the choice only decides whether a 0 is clear or
+// white (4-bit) or black (16-bit). 16-bit: a record is taken as transparent when its zeros make
+// holes inside the box around its other pixels, as around a character's outline or in the
+// clear middle of semi-transparent interface art, and as opaque when they only lie around it,
+// as the black borders of a letterboxed picture do. 4-bit, where black is 15 and 0 is white: a
+// record is taken as transparent when all four corners of the stage are 0.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "pdb/pdb_reader.h"
 
 namespace vurovaz {
 struct DecodedPicture;
@@ -63,16 +66,21 @@ struct RgbaImage {
 [[nodiscard]] std::optional<RgbaImage> decodePng(ByteSpan png);
 
 struct SheetCell {
-  std::size_t number = 0;            // the record number, shown under the cell
+  std::size_t picture = 0;           // the picture number (record index + 1), shown under the cell
   const RgbaImage* image = nullptr;  // null for a damaged record, shown as a red cell
 };
-// The cells in rows on a dark sheet, each labelled with its number; transparent pixels show a
-// checkerboard. All images have the size cellWidth x cellHeight.
-[[nodiscard]] RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight);
+// The cells in rows on a dark sheet, each labelled with its picture number; transparent pixels
+// show a checkerboard. Every image is drawn scale x scale per pixel in a cell of cellWidth x
+// cellHeight pixels of the images.
+[[nodiscard]] RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight,
+                                     int scale = 1);
+
+// The file name of a picture's preview: its picture number, "0014.png".
+[[nodiscard]] std::string previewFileName(std::size_t picture);
 
 struct PreviewOptions {
-  std::filesystem::path outFolder;  // receives 0000.png, 0001.png, ... (created when missing)
-  int scale = 1;                    // 1 to 16
+  std::optional<std::filesystem::path> outFolder;  // receives 0001.png, 0002.png, ... (created when missing)
+  int scale = 1;                                   // 1 to 16, for the files and the sheet
   std::optional<std::filesystem::path> sheet;
   // When it has one value per record: 1 for the records of pictures with transparency (the
   // catalog's hasAlpha), used instead of the values' guess.
@@ -81,14 +89,20 @@ struct PreviewOptions {
 
 struct PreviewReport {
   std::size_t records = 0;
-  std::size_t written = 0;            // PNG files written
-  std::vector<std::string> problems;  // one line each: a damaged record, a file not written
+  std::size_t written = 0;             // PNG files written into the folder
+  std::size_t guessed = 0;             // records whose transparency was guessed from their values
+  std::size_t guessedTransparent = 0;  // of those, the ones taken as transparent
+  std::vector<std::string> cut;        // one line per record cut at the 64K limit: what it shows
+  std::vector<std::string> problems;   // one line per record that cannot be decoded
+  // The first file that could not be written, "path: reason"; nothing was written after it.
+  std::string writeFailure;
+  bool sheetWritten = false;
 };
 
-// Previews every record of an image database given as PDB bytes. A record that cannot be
-// decoded is reported and skipped. Returns nothing when the bytes are not a PDB image database
-// (the reason in error).
-[[nodiscard]] std::optional<PreviewReport> previewDatabase(ByteSpan pdb, const PreviewOptions& options,
-                                                           std::string& error);
+// Previews every record of an image database. A record that cannot be decoded is reported and
+// skipped; a Type3 record cut at the compressor's 64K limit shows the rows it holds, and the
+// rest striped.
+[[nodiscard]] PreviewReport previewDatabase(std::span<const PdbRecordView> records,
+                                            const PreviewOptions& options);
 
 }  // namespace vurovaz::preview

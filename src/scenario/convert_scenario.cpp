@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/catalog.h"
+#include "image/catalog_names.h"
 #include "image/output_database.h"
 #include "jobapi/job_context.h"
 #include "pdb/pdb_format.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/sjis.h"
+#include "image/catalog_names.h"
 #include "scenario/script_format.h"
 
 namespace vurovaz {

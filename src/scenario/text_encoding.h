@@ -17,6 +17,8 @@
 
 namespace vurovaz {
 
+class CatalogNames;
+
 // One row maps either a string (the first 16 rows, matched as bytes anywhere in a text) or one
 // two-byte character (matched at character boundaries) to its code byte.
 struct TextCodeRow {

@@ -31,5 +31,22 @@ TEST(GamePaths, ArchivePathsAppendToTheFolder) {
   EXPECT_EQ(outputFilePath("out", "qlrimg.pdb"), "out" + sep + "qlrimg.pdb");
 }
 
+TEST(GamePaths, ThePathOfTheGamesProgramMeansItsFolder) {
+  const std::string sep(1, kPathSeparator);
+  const struct {
+    std::string given;
+    std::string folder;
+  } cases[] = {
+      {"/games/q2" + sep + "quillmer2.exe", "/games/q2" + sep},
+      {"/games/q2" + sep + "QUILLMER2.EXE", "/games/q2" + sep},
+      {"quillmer2.exe", "." + sep},
+      {"/games/q2", "/games/q2"},
+      {"/games/myquillmer2.exe", "/games/myquillmer2.exe"},
+      {"/games/quillmer2.exe.bak", "/games/quillmer2.exe.bak"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gameFolderOf(c.given), c.folder) << c.given;
+}
+
 }  // namespace
 }  // namespace vurovaz

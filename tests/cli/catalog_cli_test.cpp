@@ -35,7 +35,7 @@ void write(const test::TempDir& game, std::string_view archive,
       gamewriter::writeImageArchiveFile(game.path(), archive, gamewriter::imageArchive(pictures).bytes));
 }
 
-constexpr const char* kHeader = "#\tarchive\tname\tleft\ttop\tright\tbottom\talpha\n";
+constexpr const char* kHeader = "picture\trecord\tarchive\tname\tleft\ttop\tright\tbottom\talpha\n";
 
 TEST(CatalogCommand, ListsThePicturesInRecordOrder) {
   test::TempDir game;
@@ -48,9 +48,9 @@ TEST(CatalogCommand, ListsThePicturesInRecordOrder) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, std::string(kHeader) +
-                         "1\tBack_c\t背景/a\t-10\t5\t790\t605\t0\n"
-                         "2\tEvent_c\tev/01\t0\t0\t800\t600\t0\n"
-                         "3\tChr_c\t祐美/制服/笑顔\t200\t0\t600\t600\t1\n");
+                         "1\t0\tBack_c\t背景/a\t-10\t5\t790\t605\t0\n"
+                         "2\t1\tEvent_c\tev/01\t0\t0\t800\t600\t0\n"
+                         "3\t2\tChr_c\t祐美/制服/笑顔\t200\t0\t600\t600\t1\n");
 }
 
 TEST(CatalogCommand, MessagesGoToStderrAndFailTheRun) {
@@ -60,8 +60,9 @@ TEST(CatalogCommand, MessagesGoToStderrAndFailTheRun) {
   write(game, "sys_c", {});
   const Outcome run = vurovaz("catalog --game '" + game.path().string() + "'");  // no trailing separator
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Event_c.pcd が読み込めませんでした\n");
-  EXPECT_EQ(run.out, std::string(kHeader) + "1\tBack_c\tbg/1\t0\t0\t800\t600\t0\n");
+  EXPECT_EQ(run.err, "vurovaz: warning: cannot read " + (game / "Image" / "Event_c.pcd").string() +
+                         ": No such file or directory; its pictures are left out\n");
+  EXPECT_EQ(run.out, std::string(kHeader) + "1\t0\tBack_c\tbg/1\t0\t0\t800\t600\t0\n");
 
   EXPECT_EQ(vurovaz("catalog").status, 2) << "the game folder is required";
 }

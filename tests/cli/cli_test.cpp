@@ -68,10 +68,11 @@ TEST(Cli, InspectListsHeaderAndRecords) {
   const Outcome run = vurovaz("inspect " + quoted(dir / "qlrscn.pdb"));
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line :
-       {"name:       PalmQuillmer2 scenario file\n", "type:       aSCN\n", "creator:    pQLR\n",
-        "created:    0xAF000000 (1997-01-13 15:06:40)\n", "backed up:  0x00000000 (1904-01-01 00:00:00)\n",
-        "records:    2\n", "     0  0x00000060           4  0x00   0x34F300\n",
-        "     1  0x00000064           4  0x00   0x34F301\n"})
+       {"this is:    the scenario database (qlrscn.pdb)\n", "name:       PalmQuillmer2 scenario file\n",
+        "type:       aSCN\n", "creator:    pQLR\n", "created:    0xAF000000 (1997-01-13 15:06:40)\n",
+        "backed up:  0x00000000 (1904-01-01 00:00:00)\n", "records:    2\n",
+        "     0  0x00000060           4  0x00   0x34F300   script row 1\n",
+        "     1  0x00000064           4  0x00   0x34F301   script row 2\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "in\n" << run.out;
 }
 
@@ -100,22 +101,31 @@ TEST(Cli, InspectRejectsDamagedFiles) {
   }
   const Outcome missing = vurovaz("inspect " + quoted(dir / "missing.pdb"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+  EXPECT_NE(missing.err.find("missing.pdb: No such file or directory"), std::string::npos) << missing.err;
 }
 
 TEST(Cli, ConvertWithoutAGameFolderShowsTheMessageOnce) {
   for (const char* args : {"convert --game ''", "convert"}) {
     const Outcome run = vurovaz(args);
     EXPECT_EQ(run.status, 2) << args;
-    EXPECT_EQ(run.err, "quillmer2.exe のパスを指定して下さい\n") << args;
+    EXPECT_EQ(run.err,
+              "vurovaz: error: no game folder given; pass --game with the folder that holds quillmer2.exe\n")
+        << args;
   }
 }
 
 TEST(Cli, RefusedModesShowTheMessageAndDoNotStart) {
-  for (const char* mode : {"320x320-16bpp", "240x320-4bpp", "0xA0", "0xc0"}) {
-    const Outcome run = vurovaz(std::string("convert --game /nonexistent --mode ") + mode);
-    EXPECT_EQ(run.status, 2) << mode;
-    EXPECT_EQ(run.err, "まだ未対応です\nすまぬ\n") << mode;
+  const struct {
+    const char* mode;
+    const char* shown;
+  } cases[] = {{"320x320-16bpp", "320x320-16bpp (0xA0)"},
+               {"240x320-4bpp", "240x320-4bpp (0xC0)"},
+               {"0xA0", "320x320-16bpp (0xA0)"},
+               {"0xc0", "240x320-4bpp (0xC0)"}};
+  for (const auto& c : cases) {
+    const Outcome run = vurovaz(std::string("convert --game /nonexistent --mode ") + c.mode);
+    EXPECT_EQ(run.status, 2) << c.mode;
+    EXPECT_EQ(run.err, std::string("vurovaz: error: mode ") + c.shown + " is not supported yet\n") << c.mode;
   }
 }
 
@@ -133,7 +143,8 @@ TEST(Cli, AcceptedModesRunTheJobWhichReportsTheBrokenGame) {
     const Outcome run = vurovaz("convert --game " + quoted(out / "game") + " --out " + quoted(out.path()) +
                                 " --mode " + mode);
     EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
-    EXPECT_TRUE(run.err.ends_with("変換終了しました\n")) << mode << ": " << run.err;
+    EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures in "), std::string::npos)
+        << mode << ": " << run.err;
   }
 }
 
@@ -143,7 +154,7 @@ TEST(Cli, GameFolderFromTheEnvironmentAndPlainOutput) {
   const Outcome run = vurovaz("convert --files images --jobs 2 --out " + quoted(out.path()),
                               "VUROVAZ_GAME_DIR=" + quoted(out / "game"));
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(run.err.ends_with("変換終了しました\n")) << run.err;
+  EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures in "), std::string::npos) << run.err;
   for (const char c : run.out + run.err)
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control character " << int(c);
 }

@@ -19,6 +19,7 @@ Outcome dumpScenario(const std::filesystem::path& file) {
 
 void writeDatabase(const std::filesystem::path& path, const std::vector<std::vector<std::uint8_t>>& records) {
   PalmDatabasePtr database = makeDatabase();
+  ASSERT_EQ(database->setHeader("PalmQuillmer2 scenario file", "aSCN", "pQLR"), 0);
   database->nextUniqueId = 0x34F300;
   for (const auto& record : records) ASSERT_EQ(database->appendRecord(record), 0);
   ASSERT_TRUE(database->writeTo(path.string()).ok());
@@ -31,9 +32,9 @@ TEST(DumpScenarioCommand, ListsRecordsWithTextsInUtf8) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "no decode table record: texts show their code bytes\n"
-            "record 0  unique id 0x34F300  8 bytes\n"
-            "  0000  0A  \"\xE3\x81\x8C\"\n"
-            "  0004  10  100\n");
+            "record 0 = script row 1  unique id 0x34F300  8 bytes\n"
+            "  0000  0A text \"\xE3\x81\x8C\"\n"
+            "  0004  10 num value=100\n");
 }
 
 TEST(DumpScenarioCommand, DamagedRecordsAndFilesFailWithStatus1) {

@@ -104,7 +104,7 @@ bool isProgressLine(const std::string& line) {
 Outcome convert(const fs::path& game, const fs::path& out, const std::string& files) {
   const test::ProgramRun program =
       test::runProgram(VUROVAZ_EXE, "convert --game " + test::shellQuoted(game) + " --out " +
-                                        test::shellQuoted(out) + " --files " + files);
+                                        test::shellQuoted(out) + " --files " + files + " --lang ja");
   Outcome run;
   run.status = program.status;
   const std::string& err = program.err;
@@ -126,7 +126,6 @@ std::optional<PdbFileView> readDatabase(const fs::path& path, std::vector<std::u
   return view;
 }
 
-constexpr const char* kFinished = "変換終了しました";
 constexpr int kAll = -1;   // every catalogued sample picture has its record
 constexpr int kNone = -2;  // qlrimg.pdb is not written
 
@@ -154,48 +153,48 @@ ImageArchivePicture dot(int i) {
 
 std::vector<Case> cases() {
   std::vector<Case> all = {
-      {"Undamaged", [](Game&) {}, {kFinished}, 0, kAll, true},
+      {"Undamaged", [](Game&) {}, {}, 0, kAll, true},
       {"BackMissing",
        [](Game& g) { g.missing[kBack] = true; },
-       {"Back_c.pcd が読み込めませんでした", kFinished},
+       {"Back_c.pcd が読み込めませんでした"},
        0,
        int(catalogued()) - 6,
        true},
       {"EventMissing",
        [](Game& g) { g.missing[kEvent] = true; },
-       {"Event_c.pcd が読み込めませんでした", kFinished},
+       {"Event_c.pcd が読み込めませんでした"},
        0,
        int(catalogued()) - 4,
        true},
       {"ChrMissing",
        [](Game& g) { g.missing[kChr] = true; },
-       {"Chr_c.pcd が読み込めませんでした", kFinished},
+       {"Chr_c.pcd が読み込めませんでした"},
        0,
        int(catalogued()) - 7,
        true},
       {"SysMissing",
        [](Game& g) { g.missing[kSys] = true; },
-       {"sys_c.pcd が読み込めませんでした", kFinished},
+       {"sys_c.pcd が読み込めませんでした"},
        0,
        int(catalogued()) - 9,
        true},
       // The first record survives the cut; its data block went with the rest of the file.
       {"IndexCutShort",
        [](Game& g) { g.options[kBack].fileBytes = kImageArchiveHeaderBytes + kImageRecordFixedBytes + 20; },
-       {"Back_c.pcd の目録が壊れています", "zlib:inflate error\nunexpected end of file", kFinished},
+       {"Back_c.pcd の目録が壊れています", "zlib:inflate error\nunexpected end of file"},
        1,
        kNone,
        true},
       // The records that are there become entries; the data blocks behind them do not fit as records.
       {"CountFarBeyondRecords",
        [](Game& g) { g.options[kEvent].count = 1000000; },
-       {"Event_c.pcd の目録が壊れています", kFinished},
+       {"Event_c.pcd の目録が壊れています"},
        0,
        kAll,
        true},
       {"NameLengthMaximum",
        [](Game& g) { g.picture(kEvent, "花火").stored.firstLength = 0x7FFFFFFF; },
-       {"Event_c.pcd の目録が壊れています", kFinished},
+       {"Event_c.pcd の目録が壊れています"},
        0,
        int(catalogued()) - 3,
        true},
@@ -207,7 +206,7 @@ std::vector<Case> cases() {
          p.firstName.clear();
          p.firstLength = -7;
        },
-       {"イベント/花火", kFinished},
+       {"イベント/花火"},
        0,
        kAll,
        true},
@@ -217,7 +216,7 @@ std::vector<Case> cases() {
          std::swap(p.left, p.right);
          std::swap(p.top, p.bottom);
        },
-       {kFinished},
+       {},
        0,
        kAll,
        true},
@@ -227,7 +226,7 @@ std::vector<Case> cases() {
          p.left = p.top = -32768;
          p.right = p.bottom = 32767;
        },
-       {"Event_c/イベント/夕焼け の画像が大きすぎます", kFinished},
+       {"Event_c/イベント/夕焼け の画像が大きすぎます"},
        1,
        kNone,
        true},
@@ -238,13 +237,13 @@ std::vector<Case> cases() {
          p.right = 800;
          p.bottom = 600;
        },
-       {kFinished},
+       {},
        0,
        kAll,
        true},
       {"CorruptStream",
        [](Game& g) { g.picture(kChr, "通常").stored.rawStream = std::vector<std::uint8_t>(64, 0x33); },
-       {"zlib:inflate error\nincorrect header check", kFinished},
+       {"zlib:inflate error\nincorrect header check"},
        1,
        kNone,
        true},
@@ -255,19 +254,19 @@ std::vector<Case> cases() {
          for (const auto& p : g.pictures[kBack]) stored.push_back(p.stored);
          g.options[kBack].fileBytes = imageArchive(stored).bytes.size() - 100;
        },
-       {"zlib:inflate error\nunexpected end of file", kFinished},
+       {"zlib:inflate error\nunexpected end of file"},
        1,
        kNone,
        true},
       {"DataOffsetBeyondFile",
        [](Game& g) { g.picture(kSys, "back").stored.dataOffset = 0x7FFFFFF0; },
-       {"zlib:inflate error\nunexpected end of file", kFinished},
+       {"zlib:inflate error\nunexpected end of file"},
        1,
        kNone,
        true},
       {"EmptyArchiveFile",
        [](Game& g) { g.options[kChr].fileBytes = 0; },
-       {"Chr_c.pcd の目録が壊れています", kFinished},
+       {"Chr_c.pcd の目録が壊れています"},
        0,
        int(catalogued()) - 7,
        true},
@@ -280,45 +279,44 @@ std::vector<Case> cases() {
            g.pictures[kEvent].push_back(p);
          }
        },
-       {"画像が多すぎます\n" + std::to_string(catalogued() + 2100 - 2047) + " 枚を読み込みませんでした",
-        kFinished},
+       {"画像が多すぎます\n" + std::to_string(catalogued() + 2100 - 2047) + " 枚を読み込みませんでした"},
        0,
        kNone,
        true,
        "scenario"},
       {"ScenarioMissing",
        [](Game& g) { g.scenarioMissing = true; },
-       {"アーカイブファイルが読み込めませんでした", kFinished},
+       {"アーカイブファイルが読み込めませんでした"},
        1,
        kAll,
        false},
       {"ScenarioExactly32Bytes",
        [](Game& g) { g.streamDamage.fileBytes = 32; },
-       {"inflate error\navail_in == 0", kFinished},
+       {"inflate error\navail_in == 0"},
        1,
        kAll,
        false},
       {"ScenarioCutShort",
        [](Game& g) { g.streamDamage.streamBytes = 40; },
-       {"inflate error\navail_in == 0", kFinished},
+       {"inflate error\navail_in == 0"},
        1,
        kAll,
        false},
       {"ScenarioCorrupt",
        [](Game& g) { g.streamDamage.flipStreamByte = 0; },
-       {"inflate error\nincorrect header check", kFinished},
+       {"inflate error\nincorrect header check"},
        1,
        kAll,
        false},
       {"ScenarioBeyond3MiB",
        [](Game& g) { g.layoutDamage = [](ScenarioDataLayout& l) { l.padding.assign(3 * 1024 * 1024, 0); }; },
-       {"inflate error\navail_out == 0", kFinished},
+       {"inflate error\navail_out == 0"},
        1,
        kAll,
        false},
       {"ScenarioIndexOffsetBeyondData",
        [](Game& g) { g.layoutDamage = [](ScenarioDataLayout& l) { l.indexOffset = 0x00FFFFFF; }; },
-       {"アーカイブファイルが壊れています\nindexOffset > size - 5", kFinished},
+       {"アーカイブファイルが壊れています\nindexOffset > size - 5"},
        1,
        kAll,
        false},
@@ -326,7 +324,7 @@ std::vector<Case> cases() {
        [](Game& g) {
          for (int i = 0; i < 1024; ++i) g.scripts.push_back({5000 + i, {1}});
        },
-       {"アーカイブファイルが壊れています\nn > 1023", kFinished},
+       {"アーカイブファイルが壊れています\nn > 1023"},
        1,
        kAll,
        false},
@@ -336,7 +334,7 @@ std::vector<Case> cases() {
            l.rows.push_back({999, std::uint32_t(l.scriptBytes.size() + 1)});
          };
        },
-       {"アーカイブファイルが壊れています\noffset > indexOffset", kFinished},
+       {"アーカイブファイルが壊れています\noffset > indexOffset"},
        1,
        kAll,
        false},
@@ -349,7 +347,7 @@ std::vector<Case> cases() {
                    // the instruction is dropped, the one before it stays.
                    addLastScript(g, ScriptSource().op(1).op(37).listWithCount(255, {"1"}));
                  },
-                 {kFinished},
+                 {},
                  0,
                  kAll,
                  true,
@@ -364,7 +362,7 @@ std::vector<Case> cases() {
                    for (int i = 0; i < 1000; ++i) text += sj("あ");
                    addLastScript(g, ScriptSource().op(10).text(text).op(1));
                  },
-                 {kFinished},
+                 {},
                  0,
                  kAll,
                  true,
@@ -382,7 +380,7 @@ std::vector<Case> cases() {
                    const std::vector<std::string> strings(255, "12345678");
                    addLastScript(g, ScriptSource().op(11).list(strings).op(1));
                  },
-                 {kFinished},
+                 {},
                  0,
                  kAll,
                  true,
@@ -408,8 +406,19 @@ TEST_P(DamagedGame, ConvertsWhatItCanAndSaysWhy) {
 
   const Outcome run = convert(game.path(), out.path(), c.files);
   EXPECT_EQ(run.status, c.status) << run.messages;
-  for (const auto& message : c.messages)
+  // The last line sums the run up; a run that wrote everything shows no error line.
+  const std::string last = run.messages.substr(run.messages.rfind('\n', run.messages.size() - 2) + 1);
+  EXPECT_TRUE(last.find("を書き出しました") != std::string::npos ||
+              last.find("を作成しませんでした") != std::string::npos)
+      << run.messages;
+  if (c.status == 0) {
+    EXPECT_EQ(run.messages.find("vurovaz: エラー: "), std::string::npos) << run.messages;
+  }
+  // Each message is the panel's own text, on one line of the command line.
+  for (std::string message : c.messages) {
+    for (std::size_t at; (at = message.find('\n')) != std::string::npos;) message.replace(at, 1, ": ");
     EXPECT_NE(run.messages.find(message), std::string::npos) << message << "\nshown:\n" << run.messages;
+  }
 
   std::vector<std::uint8_t> imageBytes, scenarioBytes;
   const auto image = readDatabase(out / "qlrimg.pdb", imageBytes);

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "preview/preview.h"
 #include "support/cp932.h"
@@ -25,27 +27,48 @@ bool isPng(const std::string& bytes) {
       .has_value();
 }
 
-TEST(DemoCommands, MakeConvertAndPreviewTheSampleGame) {
+struct DemoStep {
+  std::string kind;  // "run" or "next"
+  std::string args;
+};
+
+// The demo's steps as ./run demo runs and prints them, for the folder out.
+std::vector<DemoStep> demoSteps(const std::filesystem::path& out) {
+  std::ifstream file(VUROVAZ_SOURCE_DIR "/tools/demo-steps");
+  std::vector<DemoStep> steps;
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line);
+    DemoStep step;
+    words >> step.kind;
+    if (step.kind != "run" && step.kind != "next") continue;
+    std::getline(words >> std::ws, step.args);
+    for (std::size_t at; (at = step.args.find("{out}")) != std::string::npos;)
+      step.args.replace(at, 5, out.string());
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+// Every step the demo runs and every next step it prints succeeds on a fresh sample game.
+TEST(DemoCommands, TheDemoAndItsPrintedNextStepsSucceed) {
   test::TempDir dir;
   const auto demo = dir.path() / "demo";
-  const Outcome made = vurovaz("make-sample " + quoted(demo / "game"));
-  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<DemoStep> steps = demoSteps(demo);
+  ASSERT_GE(steps.size(), 4u) << "tools/demo-steps read";
+  std::size_t next = 0;
+  for (const DemoStep& step : steps) {
+    const Outcome run = vurovaz(step.args);
+    EXPECT_EQ(run.status, 0) << step.args << "\n" << run.err << run.out;
+    EXPECT_EQ(run.err.find("error"), std::string::npos) << step.args << "\n" << run.err;
+    next += step.kind == "next" ? 1 : 0;
+  }
+  EXPECT_GE(next, 2u);
 
-  const Outcome converted = vurovaz("convert --game " + quoted(demo / "game") + " --out " + quoted(demo) +
-                                    " --mode 160x160-8bpp --files all");
-  EXPECT_EQ(converted.status, 0) << converted.err;
-  EXPECT_NE(converted.err.find("変換終了しました"), std::string::npos) << converted.err;
-  EXPECT_TRUE(std::filesystem::exists(demo / "qlrscn.pdb"));
-
-  const Outcome previewed =
-      vurovaz("preview " + quoted(demo / "qlrimg.pdb") + " --out " + quoted(demo / "preview") +
-              " --scale 2 --sheet " + quoted(demo / "contact-sheet.png"));
-  EXPECT_EQ(previewed.status, 0) << previewed.err;
-  EXPECT_TRUE(previewed.err.empty()) << previewed.err;
-  const std::string first = readFileBytes(demo / "preview" / "0000.png");
+  const std::string first = readFileBytes(demo / "preview" / "0001.png");
   const auto picture =
       preview::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
-  ASSERT_TRUE(picture);
+  ASSERT_TRUE(picture) << "the previews are named by picture number, from 1";
   EXPECT_EQ(picture->width, 320) << "160 pixels at scale 2";
   EXPECT_EQ(picture->height, 240);
   EXPECT_TRUE(isPng(readFileBytes(demo / "contact-sheet.png")));

@@ -96,6 +96,15 @@ TEST(ToRgba, EveryDepthOpaqueAndTransparent) {
   EXPECT_FALSE(toRgba(picture(0x13, 4, 2, {1, 2, 3}), false)) << "rows incomplete";
 }
 
+// 16-bit rows of a 4 x 4 picture, 0 where '.', 0x1234 elsewhere.
+std::vector<std::uint8_t> rgb565Rows(std::initializer_list<const char*> rows) {
+  std::vector<std::uint8_t> out;
+  for (const char* row : rows)
+    for (const char* c = row; *c != '\0'; ++c)
+      out.insert(out.end(), {std::uint8_t(*c == '.' ? 0 : 0x12), std::uint8_t(*c == '.' ? 0 : 0x34)});
+  return out;
+}
+
 TEST(LooksTransparent, FromTheValuesTheyCanHold) {
   struct Case {
     DecodedPicture p;
@@ -106,10 +115,16 @@ TEST(LooksTransparent, FromTheValuesTheyCanHold) {
       {picture(0x13, 4, 1, {0, 0, 250, 120}), true, "8-bit complements and 0"},
       {picture(0x13, 4, 1, {0, 0, 39, 120}), false, "8-bit 1 to 39 only in opaque pictures"},
       {picture(0x13, 4, 1, {215, 215, 216, 255}), true, "8-bit values past the cube"},
+      {picture(0x13, 4, 1, {100, 120, 215, 140}), false, "8-bit dark opaque picture: no 0, nothing clear"},
+      {picture(0x13, 4, 1, {0, 120, 130, 140}), true, "8-bit either way, with 0: clear stage"},
       {picture(0x03, 2, 2, {0x00, 0x00, 0x05, 0x50}), true, "4-bit corners 0"},
       {picture(0x03, 2, 2, {0x00, 0x00, 0x05, 0x51}), false, "4-bit a corner not 0"},
-      {picture(0x23, 4, 2, {0, 0, 0, 0, 0, 0, 0, 0}), true, "16-bit corners 0"},
-      {picture(0x23, 4, 2, {0, 0, 0, 0, 0, 0, 0, 1}), false, "16-bit a corner not 0"},
+      {picture(0x23, 8, 4, rgb565Rows({"....", "xxxx", "xxxx", "...."})), false, "16-bit black borders"},
+      {picture(0x23, 8, 4, rgb565Rows({".xx.", ".xx.", ".xx.", ".xx."})), false, "16-bit pillarbox"},
+      {picture(0x23, 8, 4, rgb565Rows({"....", ".x..", "x.xx", "x..x"})), true, "16-bit outline with holes"},
+      {picture(0x23, 8, 4, rgb565Rows({"xxxx", "x..x", "x..x", "xxxx"})), true, "16-bit frame, clear middle"},
+      {picture(0x23, 8, 4, rgb565Rows({"....", "....", "....", "...."})), true, "16-bit nothing opaque"},
+      {picture(0x23, 8, 4, rgb565Rows({"xxxx", "xxxx", "xxxx", "xxxx"})), false, "16-bit no 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(looksTransparent(c.p), c.want) << c.what;
 }
@@ -141,63 +156,115 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// A database of one good 8-bit record of a 40 x 6 picture and one cut short.
-std::vector<std::uint8_t> smallDatabase(const char* type) {
-  std::vector<std::uint8_t> pixels(40 * 6);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i % 216);
+std::vector<std::uint8_t> compressed(std::vector<std::uint8_t> pixels, int width, int height,
+                                     std::uint8_t format) {
   pixels.resize(pixels.size() + 32);  // room for the compressor's look-ahead
-  std::vector<std::uint8_t> record(compressBound(40, 6, 0x13));
+  std::vector<std::uint8_t> record(compressBound(width, height, format));
   CompressParams params;
   params.source = pixels;
   params.dest = record;
-  params.width = 40;
-  params.height = 6;
-  params.format = 0x13;
+  params.width = width;
+  params.height = height;
+  params.format = format;
   record.resize(VGLPalmImageCompress(params, nullptr));
-
-  test::TempDir dir;
-  PalmDatabasePtr database = makeDatabase();
-  EXPECT_EQ(database->setHeader("PalmQuillmer2 image file", type, "pQLR"), 0);
-  EXPECT_EQ(database->appendRecord(record), 0);
-  EXPECT_EQ(database->appendRecord(ByteSpan(record).first(8)), 0);
-  EXPECT_TRUE(database->writeTo((dir.path() / "db.pdb").string()).ok());
-  return readFile(dir.path() / "db.pdb");
+  return record;
 }
 
-TEST(PreviewDatabase, WritesGoodRecordsAndReportsDamagedOnes) {
+// Records as a database holds them: views of the bytes.
+std::vector<PdbRecordView> views(const std::vector<std::vector<std::uint8_t>>& records) {
+  std::vector<PdbRecordView> out;
+  for (const auto& record : records) out.push_back({0, 0, 0, record});
+  return out;
+}
+
+// One good 8-bit record of a 40 x 6 picture and one cut short.
+std::vector<std::vector<std::uint8_t>> smallRecords() {
+  std::vector<std::uint8_t> pixels(40 * 6);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i % 216);
+  const auto good = compressed(pixels, 40, 6, 0x13);
+  return {good, {good.begin(), good.begin() + 8}};
+}
+
+TEST(PreviewDatabase, WritesGoodRecordsByPictureNumberAndReportsDamagedOnes) {
   test::TempDir out;
   PreviewOptions options;
   options.outFolder = out.path() / "pictures";
   options.scale = 3;
   options.sheet = out.path() / "sheet.png";
-  std::string error;
-  const auto report = previewDatabase(smallDatabase("aIMG"), options, error);
-  ASSERT_TRUE(report) << error;
-  EXPECT_EQ(report->records, 2u);
-  EXPECT_EQ(report->written, 1u);
-  ASSERT_EQ(report->problems.size(), 1u);
-  EXPECT_EQ(report->problems[0].rfind("record 0001: ", 0), 0u) << report->problems[0];
+  const auto records = smallRecords();
+  const PreviewReport report = previewDatabase(views(records), options);
+  EXPECT_EQ(report.records, 2u);
+  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(report.guessed, 1u);
+  EXPECT_TRUE(report.writeFailure.empty()) << report.writeFailure;
+  EXPECT_TRUE(report.sheetWritten);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].rfind("record 1 = picture 2: ", 0), 0u) << report.problems[0];
 
-  const auto first = decodePng(readFile(out.path() / "pictures" / "0000.png"));
+  const auto first = decodePng(readFile(out.path() / "pictures" / "0001.png"));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->width, 120);
   EXPECT_EQ(first->height, 18);
-  EXPECT_FALSE(std::filesystem::exists(out.path() / "pictures" / "0001.png"));
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "pictures" / "0000.png"));
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "pictures" / "0002.png"));
   const auto sheet = decodePng(readFile(out.path() / "sheet.png"));
   ASSERT_TRUE(sheet);
-  EXPECT_GT(sheet->width, 2 * 40);
+  EXPECT_GT(sheet->width, 2 * 120) << "two cells of the scaled size";
+  EXPECT_GT(sheet->height, 18);
 }
 
-TEST(PreviewDatabase, RefusesWhatIsNotAnImageDatabase) {
+TEST(PreviewDatabase, StopsAtTheFirstFileItCannotWrite) {
+  test::TempDir out;
+  const auto records = smallRecords();
+  std::vector<std::vector<std::uint8_t>> two = {records[0], records[0]};
+  std::filesystem::create_directories(out.path() / previewFileName(1));  // a folder where the file goes
+  PreviewOptions options;
+  options.outFolder = out.path();
+  options.sheet = out.path() / "sheet.png";
+  const PreviewReport report = previewDatabase(views(two), options);
+  EXPECT_EQ(report.written, 0u);
+  EXPECT_NE(report.writeFailure.find("0001.png: Is a directory"), std::string::npos) << report.writeFailure;
+  EXPECT_FALSE(std::filesystem::exists(out.path() / previewFileName(2)));
+  EXPECT_FALSE(report.sheetWritten);
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "sheet.png"));
+
+  std::ofstream(out.path() / "file") << "x";
+  options.outFolder = out.path() / "file" / "sub";
+  const PreviewReport notFolder = previewDatabase(views(two), options);
+  EXPECT_NE(notFolder.writeFailure.find("Not a directory"), std::string::npos) << notFolder.writeFailure;
+}
+
+// A 320 x 240 8-bit picture of noise compresses to more than 64K: the compressor keeps 65,534
+// bytes, and the preview shows the rows they hold and stripes the rest.
+TEST(PreviewDatabase, ShowsARecordCutAtTheSizeLimitAsCut) {
+  std::vector<std::uint8_t> pixels(320 * 240);
+  std::uint32_t seed = 12345;
+  for (auto& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = std::uint8_t((seed >> 16) % 216);
+  }
+  const auto record = compressed(pixels, 320, 240, 0x93);
+  ASSERT_EQ(record.size(), kType3SizeLimit);
   test::TempDir out;
   PreviewOptions options;
   options.outFolder = out.path();
-  std::string error;
-  EXPECT_FALSE(previewDatabase(smallDatabase("aSCN"), options, error));
-  EXPECT_EQ(error, "not an image database (type aSCN)");
-  const std::uint8_t junk[] = {1, 2, 3};
-  EXPECT_FALSE(previewDatabase(junk, options, error));
-  EXPECT_EQ(error.rfind("not a well-formed PDB file", 0), 0u) << error;
+  options.transparency = {0};
+  const PreviewReport report = previewDatabase(views({record}), options);
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  ASSERT_EQ(report.cut.size(), 1u);
+  EXPECT_NE(report.cut[0].find("record 0 = picture 1: cut at 65534 bytes"), std::string::npos)
+      << report.cut[0];
+  const auto image = decodePng(readFile(out.path() / previewFileName(1)));
+  ASSERT_TRUE(image);
+  const auto at = [&](int x, int y) {
+    const std::uint8_t* p = image->pixels.data() + (std::size_t(y) * 320 + std::size_t(x)) * 4;
+    return Rgba8{p[0], p[1], p[2], p[3]};
+  };
+  for (int x = 0; x < 320; ++x)
+    ASSERT_EQ(at(x, 0), cubeColour(pixels[std::size_t(x)])) << "first row, x " << x;
+  const Rgba8 last = at(0, 239);
+  EXPECT_TRUE(last == (Rgba8{200, 0, 160, 255}) || last == (Rgba8{60, 0, 50, 255}))
+      << "the missing rows are striped";
 }
 
 }  // namespace

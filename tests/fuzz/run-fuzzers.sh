@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-2}
-targets=(catalog picture scenario translate record_reader pdb_reader bytecode)
+targets=(catalog picture scenario translate record_reader pdb_reader bytecode roundtrip)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
@@ -22,7 +22,7 @@ mkdir -p "$work"
 
 dictionary_of() {
   case "$1" in
-    translate) echo fuzz/dictionaries/scenario.dict ;;
+    translate | roundtrip) echo fuzz/dictionaries/scenario.dict ;;
     *) echo "fuzz/dictionaries/$1.dict" ;;
   esac
 }

@@ -7,6 +7,7 @@
 
 #include "gamewriter/image_archive_writer.h"
 #include "image/catalog.h"
+#include "image/catalog_names.h"
 #include "support/cp932.h"
 
 namespace vurovaz {

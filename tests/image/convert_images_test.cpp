@@ -293,8 +293,7 @@ void expectPlaced(const Canvas& canvas, const CatalogEntry& e, ByteSpan pixels, 
         if (at + 4 <= pixelBytes) std::memcpy(expected, pixels.data() + at, 4);
       }
       const std::size_t p = std::size_t(y) * kStageWidth + std::size_t(x);
-      const bool same = canvas.rgb[p * 3] == expected[0] && canvas.rgb[p * 3 + 1] == expected[1] &&
-                        canvas.rgb[p * 3 + 2] == expected[2] && canvas.alpha[p] == expected[3];
+      const bool same = std::equal(expected, expected + 4, canvas.placed.begin() + std::ptrdiff_t(p * 4));
       if (!same && ++wrong <= 3) ADD_FAILURE() << "canvas pixel (" << x << ", " << y << ")";
     }
   }
@@ -316,6 +315,7 @@ TEST(PlaceOnCanvas, ClipsToTheStage) {
       {10, 600, 20, 610, "wholly below the stage"},
       {20, 10, 10, 30, "negative width"},
       {10, 10, 30, 10, "no height"},
+      {0, 0, 800, 600, "the stage exactly"},
   };
   PictureBuffers buffers;
   Canvas& canvas = buffers.canvas();
@@ -323,8 +323,7 @@ TEST(PlaceOnCanvas, ClipsToTheStage) {
     SCOPED_TRACE(c.what);
     ImageArchivePicture p = picture(c.left, c.top, c.right, c.bottom, 3);
     const CatalogEntry entry = entryFor("Back_c", p, 0, 0, {});
-    std::fill(canvas.rgb.begin(), canvas.rgb.end(), 0xEE);  // leftovers of an earlier picture
-    std::fill(canvas.alpha.begin(), canvas.alpha.end(), 0xEE);
+    std::fill(canvas.stage.begin(), canvas.stage.end(), 0xEE);  // leftovers of an earlier picture
     std::copy(p.pixels.begin(), p.pixels.end(), canvas.pixels.begin());
     canvas.pixelBytes = p.pixels.size();
     EXPECT_EQ(placeOnCanvas(canvas, entry), 0);
@@ -337,15 +336,18 @@ TEST(PlaceOnCanvas, ClipsToTheStage) {
 TEST(PlaceOnCanvas, PlacesOnlyThePixelsTheStreamGave) {
   PictureBuffers buffers;
   Canvas& canvas = buffers.canvas();
-  ImageArchivePicture p = picture(-10, 5, 90, 65, 1);
-  const CatalogEntry entry = entryFor("Chr_c", p, 0, 1, {});
-  std::copy(p.pixels.begin(), p.pixels.end(), canvas.pixels.begin());
-  // Half the rows and a pixel cut in two; the buffer behind holds leftovers that must not show.
-  canvas.pixelBytes = p.pixels.size() / 2 + 6;
-  std::fill(canvas.pixels.begin() + std::ptrdiff_t(canvas.pixelBytes), canvas.pixels.begin() + 100000, 0x77);
-  EXPECT_EQ(placeOnCanvas(canvas, entry), 0);
-  EXPECT_EQ(canvas.hasAlpha, 1);
-  expectPlaced(canvas, entry, p.pixels, canvas.pixelBytes);
+  // The second covers the stage exactly but its stream stops short, so it cannot stay in place.
+  for (const ImageArchivePicture& p : {picture(-10, 5, 90, 65, 1), picture(0, 0, 800, 600, 2)}) {
+    const CatalogEntry entry = entryFor("Chr_c", p, 0, 1, {});
+    std::fill(canvas.stage.begin(), canvas.stage.end(), 0xEE);
+    std::copy(p.pixels.begin(), p.pixels.end(), canvas.pixels.begin());
+    // Half the rows and a pixel cut in two; the buffer behind holds leftovers that must not show.
+    canvas.pixelBytes = p.pixels.size() / 2 + 6;
+    std::fill(canvas.pixels.begin() + std::ptrdiff_t(canvas.pixelBytes), canvas.pixels.end(), 0x77);
+    EXPECT_EQ(placeOnCanvas(canvas, entry), 0);
+    EXPECT_EQ(canvas.hasAlpha, 1);
+    expectPlaced(canvas, entry, p.pixels, canvas.pixelBytes);
+  }
 }
 
 std::vector<std::uint8_t> recordOf(const ImageArchivePicture& p, std::uint8_t hasAlpha, ModeCode mode) {

@@ -75,7 +75,8 @@ void expectSameAsGeneral(const Bytes& source, const ResampleParams& p) {
 }
 
 TEST(ResampleFastPath, GivesTheGeneralPathsBytesForBothFactors) {
-  const Plane planes[] = {{800, 600, 3}, {800, 600, 1}, {5, 5, 3}, {10, 20, 1}, {35, 15, 3}, {640, 5, 1}};
+  const Plane planes[] = {{800, 600, 3}, {800, 600, 1}, {800, 600, 4}, {5, 5, 3}, {10, 20, 1},
+                          {35, 15, 3},   {640, 5, 1},   {35, 10, 4},   {5, 5, 4}};
   for (const Plane& plane : planes) {
     for (const float scale : {0.2f, 0.4f}) {
       // Values near 255 put the sums next to the points where truncation changes the byte.

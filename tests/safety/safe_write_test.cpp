@@ -116,13 +116,17 @@ TEST(SafeWrite, TheProgramReportsARefusedDatabaseAndKeepsTheEarlierOne) {
     const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err < 0 || dup2(err, STDERR_FILENO) < 0) return 101;
     execl(VUROVAZ_EXE, VUROVAZ_EXE, "convert", "--game", game.path().c_str(), "--out", out.path().c_str(),
-          static_cast<char*>(nullptr));
+          "--lang", "en", static_cast<char*>(nullptr));
     return 102;
   });
   const std::vector<std::uint8_t> err = bytesOf(messages);
   const std::string shown(err.begin(), err.end());
   EXPECT_EQ(status, 1) << shown;
-  EXPECT_NE(shown.find("qlrimg.pdbの作成に失敗しました"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("vurovaz: error: cannot write " + (out / "qlrimg.pdb").string() + ": "),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("qlrimg.pdb not written: "), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("; existing file left unchanged\n")) << shown;
   EXPECT_EQ(bytesOf(out / "qlrimg.pdb"), earlierImages);
   EXPECT_NE(bytesOf(out / "qlrscn.pdb"), earlierScenario);
   EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"qlrimg.pdb", "qlrscn.pdb"}));

@@ -206,6 +206,7 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     const ChildRun run = runProgram(convertArgs(g.path(), out.path()));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.relative + std::string(" is not a regular file")), std::string::npos) << run.err;
     EXPECT_EQ(fs::exists(out / "qlrimg.pdb"), c.imagesWritten);
     EXPECT_EQ(fs::exists(out / "qlrscn.pdb"), c.scenarioWritten);
   }
@@ -268,7 +269,7 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "qlrimg.pdb")));
     } else {
       EXPECT_TRUE(fs::is_symlink(out / "qlrimg.pdb")) << "the link is left as it was";
-      EXPECT_NE(run.err.find("qlrimg.pdb"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("qlrimg.pdb: is not a regular file"), std::string::npos) << run.err;
     }
     if (!c.namesAfter.empty()) {
       EXPECT_EQ(namesIn(out.path()), c.namesAfter);

@@ -66,6 +66,47 @@ TEST(ReadBytecode, DamagedRecordsAreReportedAtTheirInstruction) {
   }
 }
 
+// Records the translator writes where the first reading of an instruction loses the place;
+// the reader keeps the reading that reaches the end.
+TEST(ReadBytecode, AmbiguousInstructionsTakeTheReadingThatReachesTheEnd) {
+  const struct {
+    const char* what;
+    Bytes record;
+    std::vector<std::size_t> offsets;  // of the instructions read
+  } cases[] = {
+      {"k = 257 writes 01 and no operands", {0x25, 0x01, 0x01, 0x00}, {0, 2}},
+      {"k = 259 before a row-1 command", {0x25, 0x03, 0x25, 0x01, 0x01, 0x02, 0x03, 0x04}, {0, 2}},
+      {"k = 3, s3 of value 0: a zero word, then a second",
+       {0x25, 0x03, 0x05, 0x00, 0x00, 0x00, 0x07, 0x01},
+       {0, 7}},
+      {"k = 3, empty s3: one zero word, then padding", {0x25, 0x03, 0x05, 0x00, 0x00, 0x00}, {0}},
+      {"k = 1 with operands stays the first choice", {0x25, 0x01, 0x23, 0x0A, 0x1E, 0x06}, {0}},
+  };
+  for (const auto& c : cases) {
+    const auto listing = readBytecode(c.record);
+    EXPECT_EQ(listing.error, BytecodeError::none) << c.what;
+    EXPECT_FALSE(listing.gaveUp) << c.what;
+    std::vector<std::size_t> offsets;
+    for (const auto& instruction : listing.instructions) offsets.push_back(instruction.offset);
+    EXPECT_EQ(offsets, c.offsets) << c.what;
+  }
+}
+
+// A long run of 25 01, read three at a time as row-1 commands until the last one, which only
+// its bare reading fits: a small budget makes the search give up and say so.
+TEST(ReadBytecode, TheSearchIsBoundedAndSaysWhenItGaveUp) {
+  Bytes record;
+  for (int i = 0; i < 4999; ++i) record.insert(record.end(), {0x25, 0x01});
+  record.insert(record.end(), {0x0A, 0x00});
+  const auto listing = readBytecode(record);
+  EXPECT_EQ(listing.error, BytecodeError::none);
+  EXPECT_FALSE(listing.gaveUp);
+  EXPECT_EQ(listing.instructions.size(), 1666u + 2u);
+
+  const auto limited = readBytecode(record, {.maxReadings = 100});
+  EXPECT_TRUE(limited.gaveUp);
+}
+
 TEST(ExpandText, CodesStringsAndCharacters) {
   const Bytes table = decodeTable();
   Bytes coded;
@@ -124,18 +165,18 @@ TEST(DumpScenarioDatabase, ListsTheTranslatedScriptsBack) {
   EXPECT_TRUE(dump.readable);
   EXPECT_EQ(dump.damagedRecords, 0u);
   EXPECT_EQ(test::u8(dump.text),
-            "record 0  unique id 0x34F300  58 bytes\n"
-            "  0000  02  1  \"祐美「こんにちは」\"\n"
-            "  000A  0A  \"・・・「ＡＢＣ？」\"\n"
-            "  0013  05  layer 1  picture 1\n"
-            "  0016  07  k=1  picture 0  picture 2 (fallback)\n"
-            "  001C  10  100000\n"
-            "  0020  22  row 2\n"
-            "  0023  25  k=1  place 35 廊下  10  30  weekday 6 日\n"
-            "  0029  25  k=3  5000  7  8\n"
-            "  0032  25  k=6  spot 4 レジ  picture 3  70\n"
-            "  0039  01\n"
-            "record 1  unique id 0x34F301  2 bytes\n"
+            "record 0 = script row 1  unique id 0x34F300  58 bytes\n"
+            "  0000  02 msg a=1 \"祐美「こんにちは」\"\n"
+            "  000A  0A text \"・・・「ＡＢＣ？」\"\n"
+            "  0013  05 pic layer=1 picture=1 (record 0)\n"
+            "  0016  07 eyecatch k=1 first=none second=2 (record 1) (fallback name)\n"
+            "  001C  10 num value=100000\n"
+            "  0020  22 script row=2 (record 1)\n"
+            "  0023  25 placetime k=1 place=35 廊下 hour=10 minute=30 weekday=6 日\n"
+            "  0029  25 number k=3 value=5000 first=7 second=8\n"
+            "  0032  25 move k=6 spot=4 レジ picture=3 (record 2) value=70\n"
+            "  0039  01 plain\n"
+            "record 1 = script row 2  unique id 0x34F301  2 bytes\n"
             "record 2  unique id 0x35F500  614 bytes  decode table\n");
 }
 
@@ -155,8 +196,8 @@ TEST(DumpScenarioDatabase, ReportsDamagedRecordsAndFiles) {
   EXPECT_EQ(dump.damagedRecords, 1u);
   EXPECT_EQ(dump.text,
             "no decode table record: texts show their code bytes\n"
-            "record 0  unique id 0x34F300  4 bytes\n"
-            "  0000  01\n"
+            "record 0 = script row 1  unique id 0x34F300  4 bytes\n"
+            "  0000  01 plain\n"
             "  0001  damaged: a text without its zero byte\n");
 }
 

@@ -13,10 +13,10 @@ namespace vurovaz::test {
 
 ProgramRun runProgram(const std::string& program, const std::string& args, const std::string& env) {
   TempDir capture;
-  const std::string command = "env -u VUROVAZ_GAME_DIR " + env + " timeout -k 5 " +
-                              std::to_string(kProgramTimeoutSeconds) + " " + shellQuoted(program) + " " +
-                              args + " >" + shellQuoted(capture / "out") + " 2>" +
-                              shellQuoted(capture / "err") + " </dev/null";
+  const std::string command = "env -u VUROVAZ_GAME_DIR -u LC_ALL -u LC_MESSAGES -u LANG " + env +
+                              " timeout -k 5 " + std::to_string(kProgramTimeoutSeconds) + " " +
+                              shellQuoted(program) + " " + args + " >" + shellQuoted(capture / "out") +
+                              " 2>" + shellQuoted(capture / "err") + " </dev/null";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFileBytes(capture / "out"),
           readFileBytes(capture / "err")};

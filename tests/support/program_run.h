@@ -1,5 +1,5 @@
 // Runs the vurovaz program as a user would, for the end-to-end tests: no terminal, no
-// standard input, and without the caller's VUROVAZ_GAME_DIR.
+// standard input, and without the caller's VUROVAZ_GAME_DIR and locale (so English messages).
 #pragma once
 
 #include <filesystem>

@@ -1,0 +1,320 @@
+#include "diagnostic_text.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#ifndef _WIN32
+#include <locale.h>
+#endif
+
+#include "base/paths.h"
+#include "base/visible_text.h"
+#include "textconv/textconv.h"
+
+namespace vurovaz::cli {
+namespace {
+
+// One row per code that has a line. In the texts, {name} stands for an argument: archive,
+// picture, script (four digits, as the panel shows it), path, reason (the system's words for
+// systemError), detail, count, mode (the mode's name and code), and panel: the Windows
+// program's own text for the diagnostic, its line breaks as ": ". The Japanese lines are the
+// panel's texts where it has one, with the context the panel shows elsewhere.
+struct CatalogueRow {
+  DiagCode code;
+  std::string_view english;
+  std::string_view japanese;
+};
+
+using enum DiagCode;
+constexpr CatalogueRow kCatalogue[] = {
+    {noGameFolder, "no game folder given; pass --game with the folder that holds quillmer2.exe",
+     "ゲームのフォルダが指定されていません; quillmer2.exe のあるフォルダを --game で指定して下さい"},
+    {modeRefused, "mode {mode} is not supported yet", "{mode}: {panel}"},
+    {cannotStart, "cannot start the conversion: {reason}", "{panel}: {reason}"},
+    {noGameData, "no game data in {path}: none of {detail} is there",
+     "{path} にゲームのデータが見つかりません ({detail} のどれもありません)"},
+    {archiveUnreadable, "cannot read {path}: {reason}; its pictures are left out",
+     "{panel}: {path}: {reason}; その画像は入りません"},
+    {archiveNotRegular, "{path} is not a regular file; its pictures are left out",
+     "{panel}: {path} は通常のファイルではありません; その画像は入りません"},
+    {catalogOutOfMemory, "not enough memory to read the picture archives; no database is written",
+     "メモリが足りないため画像アーカイブを読み込めませんでした; データベースは作成しません"},
+    {archiveDamaged, "the index of {path} is damaged; the pictures from the damage on are left out",
+     "{panel}: {path}; 壊れた所から後の画像は入りません"},
+    {catalogFull, "too many pictures: {count} left out (the database holds 2047)", "{panel}"},
+    {noPictures, "no pictures in {path}; qlrimg.pdb is not written", "{path}: {panel}"},
+    {pictureArchiveUnreadable, "picture {picture}: cannot read {path}: {reason}",
+     "画像 {picture}: {path} が読み込めませんでした: {reason}"},
+    {pictureArchiveNotRegular, "picture {picture}: {path} is not a regular file",
+     "画像 {picture}: {path} は通常のファイルではありません"},
+    {imagesOutOfMemory, "not enough memory to convert the pictures; qlrimg.pdb is not written",
+     "{panel}: メモリが足りません"},
+    {workersOutOfMemory, "not enough memory for {count} workers; try --jobs {detail}",
+     "{panel}: {count} 個のワーカーにはメモリが足りません; --jobs {detail} を試して下さい"},
+    {fewerWorkers, "not enough {detail} for more workers: the pictures are converted by {count}",
+     "メモリかスレッドが足りないため、画像は {count} 個のワーカーで変換します"},
+    {pictureTooLarge, "picture {picture} is too large for the picture buffer", "画像 {panel}"},
+    {pictureInflateInit, "picture {picture}: zlib cannot start inflating: {detail}",
+     "画像 {picture}: {panel}"},
+    {pictureInflate, "picture {picture}: zlib inflate error: {detail}", "画像 {picture}: {panel}"},
+    {pictureInflateEnd, "picture {picture}: zlib inflateEnd error: {detail}", "画像 {picture}: {panel}"},
+    {recordOver64K, "picture {picture}: the record is over 64K; it keeps its first 65,534 bytes",
+     "画像 {picture}: {panel}; 先頭の 65,534 バイトだけを残しました"},
+    {imagesNotWritten, "cannot write {path}: {detail}", "{panel}: {path}: {detail}"},
+    {scenarioUnreadable, "cannot read {path}: {reason}", "{panel}: {path}: {reason}"},
+    {scenarioNotRegular, "{path} is not a regular file", "{panel}: {path} は通常のファイルではありません"},
+    {scenarioOutOfMemory, "not enough memory to convert the scenario; qlrscn.pdb is not written",
+     "{panel}: メモリが足りません"},
+    {scenarioInflateInit, "{path}: zlib cannot start inflating: {detail}", "{panel}: {path}"},
+    {scenarioInputUsedUp, "{path}: the archive ends inside its data (inflate error, avail_in == 0)",
+     "{panel}: {path}"},
+    {scenarioInflate, "{path}: the archive is damaged (zlib inflate error: {detail})", "{panel}: {path}"},
+    {scenarioOutputFull, "{path}: the archive's data is larger than 3 MiB (inflate error, avail_out == 0)",
+     "{panel}: {path}"},
+    {scenarioInflateEnd, "{path}: zlib inflateEnd error: {detail}", "{panel}: {path}"},
+    {scenarioLayout, "{path}: the archive is damaged ({detail})", "{panel}: {path}"},
+    {pictureNotFound, "script {script}: picture {picture} not found; the script shows no picture there",
+     "スクリプト{script}: 画像 {picture} が見つかりません; そこでは画像を表示しません"},
+    {scriptCut, "script {script} is too long; it was cut after the last instruction that fit", "{panel}"},
+    {scenarioNotWritten, "cannot write {path}: {detail}", "{panel}: {path}: {detail}"},
+};
+
+// How the end of a flood of one code reads.
+constexpr CatalogueRow kMore[] = {
+    {pictureNotFound, "and {count} more pictures not found", "ほかに {count} 枚の画像が見つかりません"},
+    {recordOver64K, "and {count} more records over 64K", "ほかに {count} 枚の画像が over 64K です"},
+    {scriptCut, "and {count} more scripts cut short", "ほかに {count} 本のスクリプトを途中で切りました"},
+};
+constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like these",
+                                               "ほかに同じ警告が {count} 件あります"};
+
+[[nodiscard]] std::string_view inLanguage(const CatalogueRow& row, Language language) noexcept {
+  return language == Language::japanese ? row.japanese : row.english;
+}
+
+// Text from game data, as the terminal shows it.
+[[nodiscard]] std::string fromGame(std::string_view cp932) {
+  return cp932ToUtf8(visibleText(cp932, TextEncoding::cp932));
+}
+
+// A path as the system gave it: CP932 on Windows, the system's UTF-8 elsewhere. A folder's
+// trailing separator is dropped.
+[[nodiscard]] std::string shownPath(std::string_view path) {
+  if (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
+#ifdef _WIN32
+  return fromGame(path);
+#else
+  return visibleText(path, TextEncoding::utf8);
+#endif
+}
+
+// The system's words for an errno value, in the language when the C library has them.
+[[nodiscard]] std::string systemReason(int error, Language language) {
+  if (error == 0) return language == Language::japanese ? "原因不明" : "unknown reason";
+#ifndef _WIN32
+  if (language == Language::japanese) {
+    if (const locale_t japanese = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8", locale_t{})) {
+      std::string reason = strerror_l(error, japanese);
+      freelocale(japanese);
+      return visibleText(reason, TextEncoding::utf8);
+    }
+  }
+#endif
+  return visibleText(std::strerror(error), TextEncoding::utf8);
+}
+
+[[nodiscard]] std::string panelLine(const Diagnostic& diagnostic) {
+  const auto shown = panelText(diagnostic);
+  if (!shown) return {};
+  std::string text;
+  for (const char c : shown->text) {
+    if (c == '\n') {
+      text += ": ";
+    } else {
+      text += c;
+    }
+  }
+  return fromGame(text);
+}
+
+[[nodiscard]] std::string argument(std::string_view name, const Diagnostic& d, Language language) {
+  if (name == "archive") return fromGame(d.archive);
+  if (name == "picture") return fromGame(d.picture);
+  if (name == "detail") return fromGame(d.detail);
+  if (name == "path") return shownPath(d.path);
+  if (name == "reason") return systemReason(d.systemError, language);
+  if (name == "count") return std::to_string(d.count);
+  if (name == "panel") return panelLine(d);
+  char text[48];
+  if (name == "script") {
+    std::snprintf(text, sizeof text, "%04d", static_cast<int>(d.script));
+    return text;
+  }
+  if (name == "mode") {
+    const std::string_view mode = modeName(static_cast<ModeCode>(d.count));
+    std::snprintf(text, sizeof text, "%.*s (0x%02X)", static_cast<int>(mode.size()), mode.data(),
+                  static_cast<unsigned>(d.count));
+    return text;
+  }
+  std::string unknown(1, '{');  // a name the catalogue misspelt stays visible
+  unknown.append(name);
+  unknown.push_back('}');
+  return unknown;
+}
+
+// The template with every {name} replaced; arguments are inserted, never read as templates.
+[[nodiscard]] std::string filled(std::string_view pattern, const Diagnostic& d, Language language) {
+  std::string text;
+  while (!pattern.empty()) {
+    const std::size_t open = pattern.find('{');
+    const std::size_t close = open == std::string_view::npos ? open : pattern.find('}', open);
+    if (close == std::string_view::npos) {
+      text += pattern;
+      break;
+    }
+    text += pattern.substr(0, open);
+    text += argument(pattern.substr(open + 1, close - open - 1), d, language);
+    pattern.remove_prefix(close + 1);
+  }
+  return text;
+}
+
+[[nodiscard]] std::string sizeText(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < 1024) {
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  } else if (bytes < 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  }
+  return text;
+}
+
+[[nodiscard]] std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::optional<Language> languageNamed(std::string_view name) noexcept {
+  if (name == "en") return Language::english;
+  if (name == "ja") return Language::japanese;
+  return std::nullopt;
+}
+
+Language languageFromEnvironment(const std::function<const char*(const char*)>& getenv) {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = getenv(variable);
+    if (value != nullptr && *value != '\0')
+      return std::string_view(value).starts_with("ja") ? Language::japanese : Language::english;
+  }
+  return Language::english;
+}
+
+std::string_view severityWord(Severity severity, Language language) noexcept {
+  const bool japanese = language == Language::japanese;
+  switch (severity) {
+    case Severity::error:
+      return japanese ? "エラー" : "error";
+    case Severity::warning:
+      return japanese ? "警告" : "warning";
+    case Severity::note:
+      break;
+  }
+  return japanese ? "注意" : "note";
+}
+
+std::optional<std::string> diagnosticText(const Diagnostic& diagnostic, Language language) {
+  for (const CatalogueRow& row : kCatalogue)
+    if (row.code == diagnostic.code) return filled(inLanguage(row, language), diagnostic, language);
+  return std::nullopt;
+}
+
+std::string moreText(DiagCode code, std::uint64_t more, Language language) {
+  std::string_view pattern = kMoreOfAnyKind[language == Language::japanese ? 1 : 0];
+  for (const CatalogueRow& row : kMore)
+    if (row.code == code) pattern = inLanguage(row, language);
+  return filled(pattern, {.code = code, .count = more}, language);
+}
+
+std::string statusText(const JobStatus& status, Language language) {
+  const bool japanese = language == Language::japanese;
+  const std::string counted = std::to_string(status.index + 1) + "/" + std::to_string(status.count);
+  switch (status.stage) {
+    case Stage::cataloguing:
+      return japanese ? "画像アーカイブの目録を読んでいます" : "reading the picture archives";
+    case Stage::extracting:
+      return japanese ? "シナリオを展開しています" : "extracting the scenario";
+    case Stage::script:
+      return (japanese ? "シナリオ " : "scenario ") + counted;
+    case Stage::scriptsDone:
+      return japanese ? "シナリオの変換を終えました" : "scenario converted";
+    case Stage::picture:
+      return (japanese ? "画像 " : "picture ") + counted + " " + fromGame(status.picture);
+    case Stage::writing: {
+      const std::string_view file = status.database == Database::images ? kImageFileName : kScenarioFileName;
+      return japanese ? std::string(file) + " を書き出しています" : "writing " + std::string(file);
+    }
+  }
+  return {};
+}
+
+std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings, Language language,
+                        const SummaryFiles& files) {
+  const bool japanese = language == Language::japanese;
+  struct Asked {
+    const DatabaseOutcome& outcome;
+    std::string_view file;
+    bool images;
+  };
+  std::array<Asked, 2> asked{
+      {{outcome.images, kImageFileName, true}, {outcome.scenario, kScenarioFileName, false}}};
+  const bool wants[] = {settings.fileSet != kFileSetScenarioOnly, settings.fileSet != kFileSetImagesOnly};
+
+  std::string written;
+  std::string notWritten;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (!wants[i]) continue;
+    const Asked& database = asked[i];
+    if (database.outcome.written) {
+      std::string item = shownPath(database.outcome.path) + " (";
+      if (database.images) {
+        item += japanese ? "画像 " + std::to_string(database.outcome.records) + " 枚, "
+                         : plural(database.outcome.records, "picture", "pictures") + ", ";
+        item += sizeText(files.size(database.outcome.path)) + ")";
+      } else {
+        item += japanese ? "スクリプト " + std::to_string(database.outcome.records) + " 本)"
+                         : plural(database.outcome.records, "script", "scripts") + ")";
+      }
+      if (!written.empty()) written += japanese ? " と " : " and ";
+      written += item;
+      continue;
+    }
+    if (!notWritten.empty()) notWritten += "; ";
+    notWritten += std::string(database.file) + (japanese ? " を作成しませんでした" : " not written");
+    if (database.outcome.failure) {
+      if (const auto reason = diagnosticText(*database.outcome.failure, language))
+        notWritten += ": " + *reason;
+    }
+    const std::string target = outputFilePath(settings.outputFolder, database.file);
+    if (files.exists(target))
+      notWritten += japanese ? "; 既存のファイルはそのままです" : "; existing file left unchanged";
+  }
+
+  std::string line = outcome.cancelled ? (japanese ? "中止しました" : "cancelled") : std::string();
+  const auto add = [&line](const std::string& part) {
+    if (part.empty()) return;
+    if (!line.empty()) line += "; ";
+    line += part;
+  };
+  if (!written.empty()) add(japanese ? written + " を書き出しました" : "wrote " + written);
+  add(notWritten);
+  if (outcome.warnings > 0)
+    add(japanese ? "警告 " + std::to_string(outcome.warnings) + " 件"
+                 : plural(std::uint64_t(outcome.warnings), "warning", "warnings"));
+  return line;
+}
+
+}  // namespace vurovaz::cli
