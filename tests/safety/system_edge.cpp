@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gamewriter/sample_game.h"
+#include "gamewriter/scenario_archive_writer.h"
 #include "pdb/atomic_file.h"
 #include "pdb/pdb_reader.h"
 #include "support/program_run.h"
@@ -430,6 +431,43 @@ TEST_F(SystemEdge, CtrlCAtTheFirstMomentsKeepsTheEarlierDatabases) {
     }
   }
   EXPECT_GT(cancelled, 0) << "no run was cancelled by the press";
+}
+
+// Names and texts of game data with control characters (an ESC sequence that would clear the
+// screen, a title-setting sequence, CR, LF and TAB) reach the terminal as visible escapes, and
+// every catalog row stays one line.
+TEST_F(SystemEdge, ControlCharactersInGameTextAreShownAsEscapes) {
+  gamewriter::SampleGame sample = gamewriter::sampleGame();
+  std::size_t catalogued = 0;
+  for (auto& p : sample.pictures) catalogued += p.catalogued;
+  for (auto& p : sample.pictures) {
+    if (p.archive != "Back_c") continue;
+    p.stored.firstName = "\x1b[2Jevil\tname";
+    p.stored.secondName = "a\r\nb";
+    break;
+  }
+  test::TempDir g, out;
+  ASSERT_TRUE(gamewriter::writeSampleGame(g.path(), sample));
+  const gamewriter::ScenarioScript scripts[] = {
+      {1, gamewriter::ScriptSource().op(5).byte(0).list({"\x1b]0;title\x07", "x\ty"}).bytes()}};
+  ASSERT_TRUE(gamewriter::writeScenarioArchiveFile(g.path(), gamewriter::scenarioArchive(scripts)));
+
+  const ChildRun convert = runProgram(convertArgs(g.path(), out.path()));
+  const ChildRun catalog = runProgram({"catalog", "--game", g.path().string()});
+  ASSERT_FALSE(convert.timedOut || catalog.timedOut);
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  EXPECT_EQ(catalog.status, 0) << catalog.err;
+  for (const ChildRun* run : {&convert, &catalog}) {
+    for (const char c : {'\x1b', '\x07', '\r', '\t'}) {
+      if (c == '\t' && run == &catalog) continue;  // the catalog's own column separator
+      EXPECT_EQ(run->err.find(c), std::string::npos) << int(c) << " in: " << run->err;
+    }
+  }
+  EXPECT_NE(convert.err.find("\\x1b]0;title\\x07/x\\x09y"), std::string::npos) << convert.err;
+  EXPECT_NE(catalog.err.find("\\x1b[2Jevil\\x09name/a\\x0d\\x0ab"), std::string::npos) << catalog.err;
+  EXPECT_EQ(catalog.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(catalog.err.begin(), catalog.err.end(), '\n'), std::ptrdiff_t(catalogued + 1))
+      << "a header and one line per picture";
 }
 
 }  // namespace
