@@ -167,7 +167,9 @@ class SystemEdge : public ::testing::Test {
     game_ = new test::TempDir;
     ASSERT_TRUE(gamewriter::writeSampleGame(game_->path()));
     test::TempDir out;
+    const auto start = Clock::now();
     const ChildRun run = runProgram(convertArgs(game_->path(), out.path()));
+    runTime_ = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     ASSERT_EQ(run.status, 0) << run.err;
     reference_ = new Databases(databasesIn(out.path()));
   }
@@ -178,7 +180,11 @@ class SystemEdge : public ::testing::Test {
   static const fs::path& game() { return game_->path(); }
   static const Databases& reference() { return *reference_; }
 
+  // How long an undisturbed run takes on this build and machine.
+  static std::chrono::microseconds runTime() { return runTime_; }
+
   static inline test::TempDir* game_ = nullptr;
+  static inline std::chrono::microseconds runTime_{};
   static inline Databases* reference_ = nullptr;
 };
 
@@ -317,6 +323,14 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
       continue;
     }
 #endif
+#if defined(VUROVAZ_ASAN)
+    if (c.resource == RLIMIT_NOFILE) {
+      // UBSan's type check probes memory through a pipe of its own, and reports every virtual
+      // call as a bad object once no descriptor is left.
+      std::printf("skipped under the sanitizer build (it needs descriptors): %s\n", c.what);
+      continue;
+    }
+#endif
     test::TempDir out;
     const bool switchUser = c.asAnotherUser && geteuid() == 0;
     if (switchUser) {
@@ -326,6 +340,11 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
     const ChildRun run = runProgram(convertArgs(game(), out.path(), c.options), {.inChild = [&] {
                                       if (switchUser && (setgid(65534) != 0 || setuid(65534) != 0))
                                         _exit(123);
+#if defined(VUROVAZ_ASAN)
+                                      // The leak check at exit runs on a thread of its own.
+                                      if (c.resource == RLIMIT_NPROC)
+                                        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+#endif
                                       setLimit(c.resource, c.limit);
                                     }});
     ASSERT_FALSE(run.timedOut);
@@ -385,13 +404,14 @@ TEST_F(SystemEdge, TwoWritersIntoOneFolderLeaveOneWholeDatabase) {
   }
 }
 
-// Ctrl+C at a sweep of moments from the start: a cancelled run leaves every database that was
-// not yet in place when the press came untouched, and the press is never lost.
+// Ctrl+C at a sweep of moments from the start (25 moments over the first half of an undisturbed
+// run, on the default build about its first 12 ms): a cancelled run leaves every database that
+// was not yet in place when the press came untouched, and the press is never lost.
 TEST_F(SystemEdge, CtrlCAtTheFirstMomentsKeepsTheEarlierDatabases) {
   const std::string earlier = "an earlier database";
   int cancelled = 0;
   for (int step = 0; step <= 24; ++step) {
-    const auto delay = std::chrono::microseconds(step * 500);
+    const auto delay = runTime() * step / 48;
     SCOPED_TRACE("SIGINT after " + std::to_string(delay.count()) + " us");
     test::TempDir out;
     std::ofstream(out / "qlrimg.pdb") << earlier;
