@@ -20,7 +20,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  // A job may still be running, and its worker uses the panel: end the process here instead of
-  // unwinding (the job's destructor would wait for the worker, which may sit in a message box).
-  ExitProcess(0);
+  // A job still running is cancelled and waited for by the panel's destructor.
+  return 0;
 }

@@ -90,6 +90,17 @@ PanelDialog::PanelDialog(const AppContext& context)
       waitCursor_(LoadCursorA(nullptr, IDC_WAIT)),
       job_(*this, productionSteps()) {}
 
+PanelDialog::~PanelDialog() {
+  job_.closeWhileRunning([] {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  });
+}
+
 HWND PanelDialog::create(HWND parent) {
   return CreateDialogParamA(context_.instance, MAKEINTRESOURCEA(IDD_PANEL), parent,
                             dispatchDialog<PanelDialog>, reinterpret_cast<LPARAM>(this));
@@ -116,6 +127,9 @@ INT_PTR PanelDialog::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPA
         default:
           return FALSE;
       }
+    case WM_DESTROY:
+      closed_ = true;
+      return FALSE;
     case WM_DROPFILES:
       DragFinish(reinterpret_cast<HDROP>(wParam));  // dropped files are not used
       return TRUE;
@@ -201,6 +215,7 @@ void PanelDialog::browseOutputFolder() {
 void PanelDialog::onUiThread(const std::function<void()>& operation) {
   // SendMessage runs the operation on the dialog's thread and returns after it; once the
   // dialog is gone (the program is closing) it does nothing.
+  if (closed_) return;
   SendMessageA(dialog_, kRunOperation, 0, reinterpret_cast<LPARAM>(&operation));
 }
 
@@ -211,6 +226,7 @@ void PanelDialog::setStatusText(std::string_view text) {
 
 void PanelDialog::showMessage(std::string_view text) {
   // Runs its own modal loop on the calling thread, so the worker waits here, not the panel.
+  if (closed_) return;
   const std::string message(text);
   MessageBoxA(dialog_, message.c_str(), kMessageTitle, MB_OK);
 }
@@ -224,6 +240,7 @@ void PanelDialog::showProgress(int barPosition, std::string_view percentText) {
 }
 
 void PanelDialog::showWarning(std::string_view text, std::string_view title) {
+  if (closed_) return;
   const std::string message(text);
   const std::string caption(title);
   MessageBoxA(context_.mainWindow, message.c_str(), caption.c_str(), MB_OK);

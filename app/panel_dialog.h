@@ -3,6 +3,7 @@
 // call from the worker thread, each as a synchronous call into the user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ namespace vurovaz::app {
 class PanelDialog final : public ConverterPanel {
  public:
   explicit PanelDialog(const AppContext& context);
+  // Closes a running job: cancels it and handles this thread's messages until its worker ends.
+  ~PanelDialog() override;
   PanelDialog(const PanelDialog&) = delete;
   PanelDialog& operator=(const PanelDialog&) = delete;
 
@@ -47,7 +50,8 @@ class PanelDialog final : public ConverterPanel {
   HWND dialog_ = nullptr;
   HCURSOR arrowCursor_;
   HCURSOR waitCursor_;
-  ConversionJob job_;  // last: its worker uses everything above
+  std::atomic<bool> closed_{false};  // the dialog is gone: the operations do nothing
+  ConversionJob job_;                // last: its worker uses everything above
 };
 
 }  // namespace vurovaz::app

@@ -76,6 +76,8 @@ BenchPictures makeBenchPictures() {
                                        [](const auto& p) { return p.archive == "Back_c"; });
   const auto character = std::find_if(game.pictures.begin(), game.pictures.end(),
                                       [](const auto& p) { return p.archive == "Chr_c"; });
+  out.background = {background->stored.pixels, entryOf(*background)};
+  out.character = {character->stored.pixels, entryOf(*character)};
   place(buffers, *background);
   out.stage = channelsOf(canvas.placed, 0, 3);
   const gamewriter::ImageArchive archive = gamewriter::imageArchive(std::span(&background->stored, 1));

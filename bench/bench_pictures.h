@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/catalog.h"
 #include "jobapi/settings.h"
 
 namespace vurovaz::bench {
@@ -19,10 +20,17 @@ struct ConvertedPicture {
 };
 
 struct BenchPictures {
-  std::vector<std::uint8_t> stage;                       // an 800 x 600 BGR stage of a background
-  std::vector<std::uint8_t> scaledCharacter;             // 320 x 240 BGR of a character, scaled by 0.4
-  std::vector<std::uint8_t> scaledAlpha;                 // its alpha plane, scaled the same way
-  std::vector<std::uint8_t> backgroundBlock;             // a background's data block as the archive holds it
+  std::vector<std::uint8_t> stage;            // an 800 x 600 BGR stage of a background
+  std::vector<std::uint8_t> scaledCharacter;  // 320 x 240 BGR of a character, scaled by 0.4
+  std::vector<std::uint8_t> scaledAlpha;      // its alpha plane, scaled the same way
+  std::vector<std::uint8_t> backgroundBlock;  // a background's data block as the archive holds it
+  // A background (the stage exactly) and a character (part of it, with alpha) as the inflater
+  // leaves them, with their entries.
+  struct Inflated {
+    std::vector<std::uint8_t> pixels;
+    CatalogEntry entry;
+  };
+  Inflated background, character;
   std::vector<std::vector<ConvertedPicture>> converted;  // per accepted mode, in kBenchModes order
 };
 

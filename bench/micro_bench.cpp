@@ -104,6 +104,35 @@ void inflateBlock(benchmark::State& state, const BenchPictures& pictures) {
   state.counters["inflated_bytes"] = double(result.inflatedBytes);
 }
 
+// The fast inflater first (as a conversion does) or zlib alone, over the background's block.
+void inflatePictureBlock(benchmark::State& state, const BenchPictures& pictures, InflateRoute route) {
+  PictureBuffers buffers;
+  PictureResult result;
+  CatalogEntry entry;  // no rectangle: the stream alone counts
+  const auto blockEnd = std::uint32_t(pictures.backgroundBlock.size());
+  for (auto _ : state) {
+    MemoryByteSource source(pictures.backgroundBlock);
+    result = inflatePicture(source, entry, buffers, route, blockEnd);
+    benchmark::DoNotOptimize(buffers.canvas().pixels.data());
+  }
+  if (result.status != PictureStatus::ok) state.SkipWithError("the data block does not inflate");
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffers.canvas().pixelBytes));
+}
+
+// Placing, scaling and converting one inflated picture, as encodePicture does before compressing.
+void stagePicture(benchmark::State& state, const BenchPictures::Inflated& picture, ModeCode mode) {
+  PictureBuffers buffers;
+  Canvas& canvas = buffers.canvas();
+  std::copy(picture.pixels.begin(), picture.pixels.end(), canvas.pixels.begin());
+  for (auto _ : state) {
+    canvas.pixelBytes = picture.pixels.size();
+    (void)placeOnCanvas(canvas, picture.entry);
+    scaleAndConvert(canvas, mode);
+    benchmark::DoNotOptimize(canvas.stage.data());
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()));
+}
+
 void registerAll(const BenchPictures& pictures) {
   struct Scale {
     const char* name;
@@ -137,6 +166,17 @@ void registerAll(const BenchPictures& pictures) {
     }
   }
   withMin(benchmark::RegisterBenchmark("inflateDataBlock/800x600", inflateBlock, pictures));
+  withMin(benchmark::RegisterBenchmark("inflatePicture/800x600/fastFirst", inflatePictureBlock, pictures,
+                                       InflateRoute::fastFirst));
+  withMin(benchmark::RegisterBenchmark("inflatePicture/800x600/zlibOnly", inflatePictureBlock, pictures,
+                                       InflateRoute::zlibOnly));
+  for (const ModeCode mode : {ModeCode{0x10}, ModeCode{0x90}}) {
+    const std::string suffix = std::string("/") + benchModeName(mode);
+    withMin(benchmark::RegisterBenchmark(("placeScaleConvert/background" + suffix).c_str(), stagePicture,
+                                         pictures.background, mode));
+    withMin(benchmark::RegisterBenchmark(("placeScaleConvert/character" + suffix).c_str(), stagePicture,
+                                         pictures.character, mode));
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ struct ConvertOptions {
 
 [[nodiscard]] bool fileExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::exists(path, error);
+  return std::filesystem::is_regular_file(path, error);
 }
 
 [[nodiscard]] std::uint64_t fileSize(const std::string& path) {
@@ -99,8 +99,9 @@ struct ConvertOptions {
                                                  : kFileSetAll;
   settings.workers = options.jobs;
   if (settings.workers > kMaxWorkers) {
-    printNote("--jobs " + std::to_string(options.jobs) + " is more than the conversion uses; using " +
-              std::to_string(kMaxWorkers));
+    if (!options.quiet)
+      printNote("--jobs " + std::to_string(options.jobs) + " is more than the conversion uses; using " +
+                std::to_string(kMaxWorkers));
     settings.workers = kMaxWorkers;
   }
   return settings;
@@ -168,7 +169,7 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
   command->add_flag("--quiet,-q", options->quiet, "Print only errors and the summary line");
   command->callback([options, &exitCode] {
     const JobSettings settings = settingsFrom(*options);
-    if (jobWillStart(settings) && !makeFolderReady(settings.outputFolder)) {
+    if (jobWillStart(settings) && !makeFolderReady(settings.outputFolder, !options->quiet)) {
       exitCode = kExitFailure;
       return;
     }

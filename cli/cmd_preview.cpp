@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "database_file.h"
 #include "game_catalog.h"
 #include "preview/preview.h"
+#include "textconv/textconv.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -22,6 +25,21 @@ struct PreviewArguments {
   std::string sheet;
   std::string game;
 };
+
+// Bitmap fonts of the hex format with Japanese glyphs, as Debian's unifont package installs them.
+constexpr const char* kLabelFonts[] = {"/usr/share/unifont/unifont_jp.hex", "/usr/share/unifont/unifont.hex"};
+
+// The first label font that can be read; empty when none can.
+preview::LabelFont loadLabelFont() {
+  for (const char* path : kLabelFonts) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    preview::LabelFont font = preview::LabelFont::fromHex(text);
+    if (!font.empty()) return font;
+  }
+  return {};
+}
 
 [[nodiscard]] int runPreview(const PreviewArguments& arguments) {
   if (arguments.out.empty() && arguments.sheet.empty())
@@ -47,7 +65,16 @@ struct PreviewArguments {
       catalogProblem = true;
     } else {
       options.transparency = std::move(game.hasAlpha);
+      for (const auto& name : game.names)
+        options.names.push_back(cp932ToUtf8(visibleText(name, TextEncoding::cp932)));
     }
+  }
+  preview::LabelFont font;
+  if (options.sheet && !options.names.empty()) {
+    font = loadLabelFont();
+    if (font.empty())
+      printNote("the sheet shows picture numbers only: no label font for the names (the unifont package)");
+    options.labelFont = &font;
   }
 
   const preview::PreviewReport report = preview::previewDatabase(images.view().records, options);

@@ -13,6 +13,7 @@
 
 #include "base/sjis.h"
 #include "base/visible_text.h"
+#include "textconv/textconv.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -102,7 +103,8 @@ constexpr bool isSeparator(char c) { return c == '/'; }
 
 std::string shown(std::string_view argument) {
 #ifdef _WIN32
-  return visibleText(argument, TextEncoding::cp932);  // the arguments come in the ANSI code page
+  // The arguments come in the ANSI code page; the program writes UTF-8, as for game text.
+  return cp932ToUtf8(visibleText(argument, TextEncoding::cp932));
 #else
   return visibleText(argument, TextEncoding::utf8);
 #endif
@@ -139,7 +141,7 @@ std::string nearestName(std::string_view typed, std::span<const std::string> nam
   return best == nullptr ? std::string() : *best;
 }
 
-bool makeFolderReady(const std::string& folder) {
+bool makeFolderReady(const std::string& folder, bool noteMade) {
   if (isFolder(folder)) return true;
   std::string failed;
   int error = 0;
@@ -147,7 +149,7 @@ bool makeFolderReady(const std::string& folder) {
     printError("cannot create the output folder " + shown(failed) + ": " + std::strerror(error));
     return false;
   }
-  printNote("created the output folder " + shown(folder));
+  if (noteMade) printNote("created the output folder " + shown(folder));
   return true;
 }
 

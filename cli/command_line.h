@@ -24,9 +24,9 @@ void printNote(std::string_view text);
 // third of its length. Empty when nothing is that close.
 [[nodiscard]] std::string nearestName(std::string_view typed, std::span<const std::string> names);
 
-// Creates the folder and its missing parents, saying so in a note; true when it exists as a
-// folder afterwards. On failure prints an error naming the folder that could not be made and
-// the system's reason.
-[[nodiscard]] bool makeFolderReady(const std::string& folder);
+// Creates the folder and its missing parents, saying so in a note when noteMade; true when it
+// exists as a folder afterwards. On failure prints an error naming the folder that could not be
+// made and the system's reason.
+[[nodiscard]] bool makeFolderReady(const std::string& folder, bool noteMade);
 
 }  // namespace vurovaz::cli

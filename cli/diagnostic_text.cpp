@@ -10,6 +10,7 @@
 
 #include "base/paths.h"
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
@@ -43,7 +44,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {archiveDamaged, "the index of {path} is damaged; the pictures from the damage on are left out",
      "{panel}: {path}; 壊れた所から後の画像は入りません"},
     {catalogFull, "too many pictures: {count} left out (the database holds 2047)", "{panel}"},
-    {noPictures, "no pictures in {path}; qlrimg.pdb is not written", "{path}: {panel}"},
+    {noPictures, "no pictures found in {path}", "{path} に画像が見つかりません"},
     {pictureArchiveUnreadable, "picture {picture}: cannot read {path}: {reason}",
      "画像 {picture}: {path} が読み込めませんでした: {reason}"},
     {pictureArchiveNotRegular, "picture {picture}: {path} is not a regular file",
@@ -98,15 +99,10 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   return cp932ToUtf8(visibleText(cp932, TextEncoding::cp932));
 }
 
-// A path as the system gave it: CP932 on Windows, the system's UTF-8 elsewhere. A folder's
-// trailing separator is dropped.
+// A path as the user gave it, without a folder's trailing separator.
 [[nodiscard]] std::string shownPath(std::string_view path) {
   if (path.size() > 1 && path.back() == kPathSeparator) path.remove_suffix(1);
-#ifdef _WIN32
-  return fromGame(path);
-#else
-  return visibleText(path, TextEncoding::utf8);
-#endif
+  return shown(path);
 }
 
 // The system's words for an errno value, in the language when the C library has them.
@@ -294,9 +290,15 @@ std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings, 
     }
     if (!notWritten.empty()) notWritten += "; ";
     notWritten += std::string(database.file) + (japanese ? " を作成しませんでした" : " not written");
-    if (database.outcome.failure) {
-      if (const auto reason = diagnosticText(*database.outcome.failure, language))
+    if (const auto& failure = database.outcome.failure) {
+      // A failed write is told by where and why; its error line said the rest.
+      const bool write =
+          failure->code == DiagCode::imagesNotWritten || failure->code == DiagCode::scenarioNotWritten;
+      if (write) {
+        notWritten += ": " + shownPath(failure->path) + ": " + fromGame(failure->detail);
+      } else if (const auto reason = diagnosticText(*failure, language)) {
         notWritten += ": " + *reason;
+      }
     }
     const std::string target = outputFilePath(settings.outputFolder, database.file);
     if (files.exists(target))

@@ -76,6 +76,19 @@ void addHelpCommand(CLI::App& app, int& exitCode) {
   return {};
 }
 
+// For each option the command did not take ("--mdoe"), the nearest of its own options.
+void suggestOptions(const CLI::App& program, const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options())
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  for (const std::string& extra : program.remaining(true)) {
+    if (!extra.starts_with("--")) continue;
+    const std::string typed = extra.substr(0, extra.find('='));
+    if (const std::string nearest = nearestName(typed, names); !nearest.empty())
+      printNote("did you mean '" + nearest + "' for '" + shown(typed) + "'?");
+  }
+}
+
 // "vurovaz: error: what", then where to read more: the parsed command's help or the program's.
 [[nodiscard]] std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
   // CLI11's texts quote the arguments: each line is shown as a whole.
@@ -87,6 +100,8 @@ void addHelpCommand(CLI::App& app, int& exitCode) {
     what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
   printError(what);
   const auto parsed = app->get_subcommands();
+  if (!parsed.empty() && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
+    suggestOptions(*app, *parsed.front());
   const std::string command = parsed.empty() ? std::string() : " " + parsed.front()->get_name();
   return "Run 'vurovaz help" + command + "' for more information.\n";
 }

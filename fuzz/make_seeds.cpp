@@ -21,6 +21,7 @@
 #include "pdb/byte_sink.h"
 #include "pdb/palm_database.h"
 #include "pdb/pdb_format.h"
+#include "scenario/picture_lookup.h"
 #include "scenario/script_format.h"
 #include "scenario/text_encoding.h"
 #include "scenario/translator.h"

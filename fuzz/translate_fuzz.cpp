@@ -9,6 +9,7 @@
 
 #include "fuzz_catalog.h"
 #include "fuzz_support.h"
+#include "scenario/picture_lookup.h"
 #include "scenario/script_format.h"
 #include "scenario/text_encoding.h"
 #include "scenario/translator.h"

@@ -7,6 +7,7 @@ set -euo pipefail
 build_packages=(
   g++ make cmake pkg-config zlib1g-dev libdeflate-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev
   libbenchmark-dev libc-bin
+  unifont  # the label font of preview's contact sheet
 )
 test_packages=(
   clang-format clang libclang-rt-14-dev libfuzzer-14-dev perl libpalm-pdb-perl

@@ -5,11 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace vurovaz {
 
 using ByteSpan = std::span<const std::uint8_t>;
 using MutableByteSpan = std::span<std::uint8_t>;
+
+// The bytes as text, for comparisons with string literals; no copy.
+[[nodiscard]] inline std::string_view asText(ByteSpan bytes) noexcept {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+[[nodiscard]] inline ByteSpan asBytes(std::string_view text) noexcept {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+[[nodiscard]] inline bool startsWith(ByteSpan bytes, ByteSpan prefix) noexcept {
+  return asText(bytes).starts_with(asText(prefix));
+}
 
 [[nodiscard]] constexpr std::uint16_t loadLe16(const std::uint8_t* p) noexcept {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

@@ -82,16 +82,7 @@ void splitScaled(Canvas& canvas, std::size_t pixels) {
     std::uint8_t* alpha = canvas.alpha.data();
     for (std::size_t i = 0; i < pixels; ++i) alpha[i] = bytes[4 * i + 3];
   }
-  // Four pixels in three words: each group is read whole before its words are written.
-  std::size_t i = 0;
-  for (; i + 4 <= pixels; i += 4) {
-    const std::uint32_t p0 = loadLe32(bytes + 4 * i), p1 = loadLe32(bytes + 4 * i + 4);
-    const std::uint32_t p2 = loadLe32(bytes + 4 * i + 8), p3 = loadLe32(bytes + 4 * i + 12);
-    storeLe32(bytes + 3 * i, (p0 & 0xFFFFFF) | p1 << 24);
-    storeLe32(bytes + 3 * i + 4, (p1 >> 8 & 0xFFFF) | p2 << 16);
-    storeLe32(bytes + 3 * i + 8, (p2 >> 16 & 0xFF) | p3 << 8);
-  }
-  for (; i < pixels; ++i) {
+  for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t blue = bytes[4 * i], green = bytes[4 * i + 1], red = bytes[4 * i + 2];
     bytes[3 * i] = blue;
     bytes[3 * i + 1] = green;

@@ -97,7 +97,8 @@ struct ArchiveIndexResult {
 // character boundary, later parts keeping at least their first character; parts that find no
 // room at all are left out, so byte 63 always stays zero.
 [[nodiscard]] PictureName makePictureName(std::span<const std::string_view> parts);
-// The parts of name up to the first empty one, as views into name.
-[[nodiscard]] std::vector<std::string_view> pictureNameParts(const PictureName& name);
+// The parts of a name (zero-terminated parts in a row) up to the first empty one or its end, as
+// views into name.
+[[nodiscard]] std::vector<std::string_view> pictureNameParts(ByteSpan name);
 
 }  // namespace vurovaz

@@ -93,10 +93,6 @@ std::optional<std::uint8_t> systemFilter(ByteSpan field) {
   return std::nullopt;
 }
 
-[[nodiscard]] bool startsWith(ByteSpan text, std::initializer_list<std::uint8_t> prefix) noexcept {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
-}
-
 // One scan copying the field onto itself, matching at every byte position: the first "・" of a
 // character name becomes a zero byte, ".psd" is dropped, "NO " is dropped with the four bytes
 // behind it (zero bytes included; past the end the field holds zeros anyway).
@@ -105,35 +101,19 @@ void cleanName(ByteSpan field, ArchiveKind kind, std::vector<std::uint8_t>& clea
   bool splitLeft = kind == ArchiveKind::character;
   std::size_t i = 0;
   while (i < field.size()) {
-    const ByteSpan rest = field.subspan(i);
-    if (splitLeft && startsWith(rest, {0x81, 0x45})) {
+    const std::string_view rest = asText(field.subspan(i));
+    if (splitLeft && rest.starts_with("\x81\x45")) {  // ・
       cleaned.push_back(0);
       splitLeft = false;
       i += 2;
-    } else if (startsWith(rest, {'.', 'p', 's', 'd'})) {
+    } else if (rest.starts_with(".psd")) {
       i += 4;
-    } else if (startsWith(rest, {'N', 'O', ' '})) {
+    } else if (rest.starts_with("NO ")) {
       i += 7;
     } else {
       cleaned.push_back(field[i++]);
     }
   }
-}
-
-[[nodiscard]] std::string_view asText(ByteSpan bytes) noexcept {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// The parts of text up to the first empty one.
-std::vector<std::string_view> partsOf(ByteSpan text) {
-  std::vector<std::string_view> parts;
-  auto begin = text.begin();
-  while (begin != text.end() && *begin != 0) {
-    const auto end = std::find(begin, text.end(), std::uint8_t{0});
-    parts.push_back(asText(ByteSpan(begin, end)));
-    begin = end == text.end() ? end : end + 1;
-  }
-  return parts;
 }
 
 // The cleaned field as a name. A field that fits is kept byte for byte, as the game spells it;
@@ -146,7 +126,7 @@ PictureName fitName(ByteSpan cleaned) {
     std::copy_n(cleaned.begin(), used, name.begin());
     return name;
   }
-  return makePictureName(partsOf(cleaned));
+  return makePictureName(pictureNameParts(cleaned));
 }
 
 [[nodiscard]] std::size_t firstCharBytes(std::string_view part) noexcept {
@@ -203,7 +183,16 @@ PictureName makePictureName(std::span<const std::string_view> parts) {
   return name;
 }
 
-std::vector<std::string_view> pictureNameParts(const PictureName& name) { return partsOf(name); }
+std::vector<std::string_view> pictureNameParts(ByteSpan text) {
+  std::vector<std::string_view> parts;
+  auto begin = text.begin();
+  while (begin != text.end() && *begin != 0) {
+    const auto end = std::find(begin, text.end(), std::uint8_t{0});
+    parts.push_back(asText(ByteSpan(begin, end)));
+    begin = end == text.end() ? end : end + 1;
+  }
+  return parts;
+}
 
 ArchiveIndexResult catalogArchiveIndex(ByteSpan index, std::string_view archive, ArchiveKind kind,
                                        std::span<CatalogEntry> freeSlots) {

@@ -221,12 +221,9 @@ std::vector<std::uint32_t> dataBlockEnds(std::span<const CatalogEntry> entries) 
 
 std::string pictureLabel(const CatalogEntry& entry) {
   std::string label(entry.archive, std::find(entry.archive, entry.archive + sizeof entry.archive, '\0'));
-  const auto& name = entry.name;
-  for (std::size_t pos = 0; pos < name.size() && name[pos] != 0;) {
-    const auto end = std::find(name.begin() + std::ptrdiff_t(pos), name.end(), std::uint8_t{0});
+  for (const std::string_view part : pictureNameParts(entry.name)) {
     label += '/';
-    label.append(name.begin() + std::ptrdiff_t(pos), end);
-    pos = std::size_t(end - name.begin()) + 1;
+    label += part;
   }
   return label;
 }

@@ -36,9 +36,8 @@ constexpr std::int64_t kRowBias = 24;          // lane = column + 24 in the rows
 // With rows this long the windows above end more than 19 units before the position, so no step
 // reads a unit the search has not yet passed, and every entry points backwards.
 constexpr std::int64_t kMinRowUnits = 48;
-constexpr std::size_t kType2Limit = 19;                    // bytes compared per entry
-constexpr std::size_t kLocalUnits = kLanes + 19;           // a window and the units its steps read
-constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 48;  // and what agreeingShort reads past them
+constexpr std::size_t kLocalUnits = kLanes + kType2CompareLimit;  // a window and the units its steps read
+constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 48;         // and what agreeingShort reads past them
 
 struct LaneMap {
   std::array<std::array<std::uint8_t, kLanes>, kWindows> entry{};    // entry of each lane, 0xFF if none
@@ -486,7 +485,8 @@ Match findMatchType2Fast(const SearchPicture& picture, std::size_t position) {
   const std::int64_t rowBytes = type2RowBytes(*picture.offsets);
   if (rowBytes == 0) return findMatchType2(picture, position);
   const std::size_t available = position < picture.source.size() ? picture.source.size() - position : 0;
-  const Search s{picture.source, 1, position, std::min(available, kType2Limit), rowBytes, &kType2Lanes};
+  const Search s{picture.source, 1,           position, std::min(available, kType2CompareLimit),
+                 rowBytes,       &kType2Lanes};
   Match best;
   if (s.cap == 0 || tryFirstEntries<1>(s, *picture.offsets, 0, best)) return best;
   return searchWindows<1>(s, best);

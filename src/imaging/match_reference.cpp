@@ -6,7 +6,6 @@
 namespace vurovaz {
 namespace {
 
-constexpr std::size_t kType2Limit = 19;  // bytes compared per entry
 constexpr std::size_t kType3OtherLimit = record_format::kMaxLongMatch;
 
 // Leading units that agree between from and to (from < to), at most limit. Units that would run
@@ -30,10 +29,10 @@ Match findMatchType2(const SearchPicture& picture, std::size_t position) {
   for (std::size_t i = 0; i < record_format::kEntries; ++i) {
     const auto back = static_cast<std::size_t>(-static_cast<std::int64_t>((*picture.offsets)[i]));
     if (back > position) break;
-    const std::size_t count = agreeingUnits(picture.source, position - back, position, 1, kType2Limit);
+    const std::size_t count = agreeingUnits(picture.source, position - back, position, 1, kType2CompareLimit);
     if (count > static_cast<std::size_t>(best.length)) {
       best = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(count)};
-      if (count == kType2Limit) break;
+      if (count == kType2CompareLimit) break;
     }
   }
   return best;

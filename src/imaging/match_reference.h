@@ -26,6 +26,9 @@ struct SearchPicture {
   const record_format::OffsetList* offsets = nullptr;  // back offsets in bytes
 };
 
+// Bytes a Type2 search compares per entry; the search ends at the first entry that agrees this far.
+inline constexpr std::size_t kType2CompareLimit = 19;
+
 using MatchFinder = Match (*)(const SearchPicture& picture, std::size_t position);
 
 // The writers call their search through this, so a faster one can replace the reference.
@@ -35,7 +38,8 @@ struct MatchSearch {
 };
 
 // Type2: entries in order until one reaches before the picture (the dictionary only grows
-// backwards); up to 19 agreeing bytes, which may run past the picture; stops at a 19-byte match.
+// backwards); up to kType2CompareLimit agreeing bytes, which may run past the picture; stops at a
+// match of that length.
 // Ties go to the lowest entry.
 [[nodiscard]] Match findMatchType2(const SearchPicture& picture, std::size_t position);
 

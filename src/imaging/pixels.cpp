@@ -110,15 +110,31 @@ constexpr std::array<CubeTerms, 5> kCubeTerms = {cubeTerms(0), cubeTerms(26), cu
   return static_cast<std::uint8_t>(t.red[bgr[2]] + t.green[bgr[1]] + t.blue[bgr[0]]);
 }
 
-void cubeRow(const RowIn& in, RowOffsets offsets, std::size_t width, std::uint8_t* out) {
-  const CubeTerms* terms[2] = {&termsFor(offsets.even), &termsFor(offsets.odd)};
-  if (in.alpha == nullptr) {
-    for (std::size_t col = 0; col < width; ++col) out[col] = cubeIndex(*terms[col & 1], in.bgr + 3 * col);
-    return;
+// Pixels in pairs, even column then odd, each with its own terms.
+template <bool Masking>
+void cubePairs(const RowIn& in, const CubeTerms& even, const CubeTerms& odd, std::size_t width,
+               std::uint8_t* out) {
+  const auto finish = [&](std::uint8_t index, std::size_t col) -> std::uint8_t {
+    if constexpr (Masking) return in.alpha[col] < in.threshold ? 0 : static_cast<std::uint8_t>(~index);
+    return index;
+  };
+  std::size_t col = 0;
+  for (; col + 2 <= width; col += 2) {
+    const std::uint8_t first = cubeIndex(even, in.bgr + 3 * col);
+    const std::uint8_t second = cubeIndex(odd, in.bgr + 3 * col + 3);
+    out[col] = finish(first, col);
+    out[col + 1] = finish(second, col + 1);
   }
-  for (std::size_t col = 0; col < width; ++col) {
-    const std::uint8_t index = cubeIndex(*terms[col & 1], in.bgr + 3 * col);
-    out[col] = in.transparent(col) ? 0 : static_cast<std::uint8_t>(~index);
+  if (col < width) out[col] = finish(cubeIndex(even, in.bgr + 3 * col), col);
+}
+
+void cubeRow(const RowIn& in, RowOffsets offsets, std::size_t width, std::uint8_t* out) {
+  const CubeTerms& even = termsFor(offsets.even);
+  const CubeTerms& odd = termsFor(offsets.odd);
+  if (in.alpha == nullptr) {
+    cubePairs<false>(in, even, odd, width, out);
+  } else {
+    cubePairs<true>(in, even, odd, width, out);
   }
 }
 

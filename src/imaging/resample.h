@@ -25,5 +25,8 @@ struct ResampleParams {
 
 // Fills outWidth/outHeight and writes the scaled plane at the start of dest. Returns 0.
 int resampleArea(ResampleParams& params);
+// resampleArea without the fast path: the general float loop for every call (the fast path's
+// tests and benchmarks compare against it).
+int resampleAreaGeneral(ResampleParams& params);
 
 }  // namespace vurovaz

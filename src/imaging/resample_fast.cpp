@@ -178,6 +178,27 @@ void twoFifths(const Planes& p, const ByteOfSum& bytes) {
   }
 }
 
+// The byte table of a factor, and whether the multiplier gives it; made once per factor.
+struct SumBytes {
+  ByteOfSum bytes;
+  bool byMultiplier = false;
+};
+
+SumBytes makeSumBytes(std::uint32_t scaleBits, double unit) {
+  SumBytes sums;
+  fillBytes(sums.bytes, std::bit_cast<float>(scaleBits), unit);
+#if defined(__SSE2__)
+  sums.byMultiplier = multiplierGivesBytes(sums.bytes);
+#endif
+  return sums;
+}
+
+const SumBytes& sumBytesFor(bool fifths) {
+  static const SumBytes fifth = makeSumBytes(kBitsOfFifth, 1.0);
+  static const SumBytes twoFifths = makeSumBytes(kBitsOfTwoFifths, 0.25);
+  return fifths ? fifth : twoFifths;
+}
+
 }  // namespace
 
 bool resampleAreaFast(const ResampleParams& params) {
@@ -202,11 +223,9 @@ bool resampleAreaFast(const ResampleParams& params) {
                 std::min(std::size_t(params.sourceHeight) / kBlock * perBlock, std::size_t(params.outHeight)),
                 std::min(std::size_t(params.sourceWidth) / kBlock * perBlock, std::size_t(params.outWidth)),
                 false};
-  ByteOfSum bytes;
-  fillBytes(bytes, params.scaleX, fifths ? 1.0 : 0.25);
-#if defined(__SSE2__)
-  planes.byMultiplier = multiplierGivesBytes(bytes);
-#endif
+  const SumBytes& sums = sumBytesFor(fifths);
+  const ByteOfSum& bytes = sums.bytes;
+  planes.byMultiplier = sums.byMultiplier;
   switch (params.channels) {
     case 1:
       fifths ? fifth<1>(planes, bytes) : twoFifths<1>(planes, bytes);

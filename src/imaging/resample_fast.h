@@ -13,7 +13,4 @@ namespace vurovaz {
 // checks, and outWidth and outHeight are set.
 [[nodiscard]] bool resampleAreaFast(const ResampleParams& params);
 
-// resampleArea without the fast path: the general float loop for every call.
-int resampleAreaGeneral(ResampleParams& params);
-
 }  // namespace vurovaz

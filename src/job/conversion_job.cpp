@@ -93,7 +93,7 @@ ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)
 }
 
 ConversionJob::~ConversionJob() {
-  if (jobRunning.load() != 0) commitGuard_.cancel();
+  requestCancel();
   waitUntilIdle();
 }
 
@@ -145,6 +145,12 @@ StartResult ConversionJob::startOrCancel() {
 
 void ConversionJob::waitUntilIdle() {
   if (worker_.joinable()) worker_.join();
+}
+
+void ConversionJob::closeWhileRunning(const std::function<void()>& serviceOnce) {
+  requestCancel();
+  while (jobRunning.load() != 0) serviceOnce();
+  waitUntilIdle();
 }
 
 void ConversionJob::runJob() {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,9 +29,9 @@ enum class StartResult {
 // What became of one database in a run.
 struct DatabaseOutcome {
   bool written = false;
-  std::string path;                   // written: the file
-  std::uint64_t records = 0;          // written: pictures or scripts
-  std::optional<Diagnostic> failure;  // the first error that kept it from being written
+  std::string path{};                   // written: the file
+  std::uint64_t records = 0;            // written: pictures or scripts
+  std::optional<Diagnostic> failure{};  // the first error that kept it from being written
 };
 
 // What the last finished run went through; read it after waitUntilIdle.
@@ -40,14 +41,16 @@ struct RunOutcome {
   bool imagesFailed = false;    // convertImages returned 1
   int errors = 0;               // diagnostics the steps reported, by severity
   int warnings = 0;
-  DatabaseOutcome images;
-  DatabaseOutcome scenario;
+  DatabaseOutcome images{};
+  DatabaseOutcome scenario{};
 };
 
 class ConversionJob {
  public:
   ConversionJob(ConverterPanel& panel, JobSteps steps);
-  // Requests cancellation of a running job and joins its worker.
+  // Requests cancellation of a running job and joins its worker. The panel's operations must
+  // not wait for the destroying thread then: a front end whose panel hands them to that thread
+  // calls closeWhileRunning first.
   ~ConversionJob();
   ConversionJob(const ConversionJob&) = delete;
   ConversionJob& operator=(const ConversionJob&) = delete;
@@ -64,6 +67,10 @@ class ConversionJob {
   void requestCancel() noexcept;
   // Joins the worker of the current or last run (for the command line and tests).
   void waitUntilIdle();
+  // Closing on the thread the panel's operations wait for: requests cancellation, then calls
+  // serviceOnce (which carries out what the worker waits for, waiting briefly for it) until the
+  // worker has finished, then joins it.
+  void closeWhileRunning(const std::function<void()>& serviceOnce);
 
   // The shared flags: 0 or 1.
   [[nodiscard]] int jobRunningFlag() const noexcept { return jobRunning.load(); }

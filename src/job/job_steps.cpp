@@ -1,7 +1,6 @@
 #include "job/job_steps.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
 #include "base/paths.h"
 #include "image/catalog.h"
@@ -11,9 +10,11 @@
 namespace vurovaz {
 
 bool gameDataPresent(const std::string& gameFolder) {
+  // The C library takes the path's bytes as they are (CP932 on Windows); std::filesystem would
+  // convert them.
   const auto isFile = [](const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
   };
   for (const ArchiveSource& source : kCatalogArchives)
     if (isFile(imageArchivePath(gameFolder, source.name))) return true;

@@ -68,6 +68,24 @@ enum class DiagCode : std::uint16_t {
   scenarioOutOfMemory = 62,  // -
 };
 
+// Every code, so that a front end's catalogue can be checked for completeness.
+inline constexpr DiagCode kAllDiagCodes[] = {
+    DiagCode::noGameFolder,        DiagCode::modeRefused,
+    DiagCode::noGameData,          DiagCode::finished,
+    DiagCode::cancelled,           DiagCode::archiveUnreadable,
+    DiagCode::archiveDamaged,      DiagCode::catalogFull,
+    DiagCode::noPictures,          DiagCode::pictureArchiveUnreadable,
+    DiagCode::pictureTooLarge,     DiagCode::pictureInflateInit,
+    DiagCode::pictureInflate,      DiagCode::pictureInflateEnd,
+    DiagCode::recordOver64K,       DiagCode::imagesWritten,
+    DiagCode::imagesNotWritten,    DiagCode::scenarioUnreadable,
+    DiagCode::scenarioInflateInit, DiagCode::scenarioInputUsedUp,
+    DiagCode::scenarioInflate,     DiagCode::scenarioOutputFull,
+    DiagCode::scenarioInflateEnd,  DiagCode::scenarioLayout,
+    DiagCode::pictureNotFound,     DiagCode::scriptCut,
+    DiagCode::scenarioWritten,     DiagCode::scenarioNotWritten,
+};
+
 // One diagnostic. Texts from game data (archive, picture, detail) are CP932 bytes; path holds
 // the bytes the settings gave (CP932 on Windows, the system's encoding elsewhere).
 struct Diagnostic {

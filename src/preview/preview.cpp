@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/c_file.h"
 #include "imaging/compress.h"
 #include "imaging/record_reader.h"
 
@@ -67,14 +68,10 @@ Rgba8 colourOf(std::uint8_t depth, std::uint16_t value, bool transparent) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { (void)std::fclose(file); }
-};
-
 // Writes bytes to path; the reason from the system when that fails, else an empty string.
 [[nodiscard]] std::string writeFile(const std::filesystem::path& path, ByteSpan bytes) {
   if (bytes.empty()) return path.string() + ": the PNG encoder failed";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  CFile file(std::fopen(path.c_str(), "wb"));
   if (!file) return path.string() + ": " + std::strerror(errno);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
     return path.string() + ": " + std::strerror(errno);
@@ -218,8 +215,88 @@ std::optional<RgbaImage> decodePng(ByteSpan bytes) {
   return image;
 }
 
-RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight, int scale) {
-  constexpr int kGap = 8, kLabel = 5 * kDot + 6, kMaxWidth = 1400;
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The next code point of UTF-8 text at i; a broken byte reads as U+FFFD.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+  const auto b = static_cast<std::uint8_t>(text[i++]);
+  const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+  if (extra < 0) return U'\uFFFD';
+  char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size() || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) return U'\uFFFD';
+    c = (c << 6) | (static_cast<std::uint8_t>(text[i++]) & 0x3F);
+  }
+  return c;
+}
+
+// Draws text from (x, y) up to maxX, one glyph after another; characters without a glyph are
+// left out.
+void drawText(RgbaImage& sheet, int x, int y, int maxX, std::string_view text, const LabelFont& font,
+              Rgba8 colour) {
+  for (std::size_t i = 0; i < text.size();) {
+    const LabelFont::Glyph* glyph = font.glyph(nextCodePoint(text, i));
+    if (glyph == nullptr) continue;
+    if (x + glyph->width > maxX) return;
+    for (int row = 0; row < LabelFont::kHeight; ++row)
+      for (int col = 0; col < glyph->width; ++col)
+        if ((glyph->rows[std::size_t(row)] >> (glyph->width - 1 - col)) & 1)
+          put(sheet, x + col, y + row, colour);
+    x += glyph->width;
+  }
+}
+
+}  // namespace
+
+LabelFont LabelFont::fromHex(std::string_view text) {
+  LabelFont font;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 6) continue;
+    char32_t code = 0;
+    bool ok = true;
+    for (const char c : line.substr(0, colon)) {
+      ok = ok && hexDigit(c) >= 0;
+      code = code * 16 + char32_t(std::max(hexDigit(c), 0));
+    }
+    const std::string_view bits = line.substr(colon + 1);
+    const std::size_t digitsPerRow = bits.size() / kHeight;
+    if (!ok || bits.size() % kHeight != 0 || (digitsPerRow != 2 && digitsPerRow != 4)) continue;
+    Glyph glyph;
+    glyph.width = int(digitsPerRow) * 4;
+    for (std::size_t row = 0; row < kHeight && ok; ++row) {
+      for (std::size_t d = 0; d < digitsPerRow; ++d) {
+        const int v = hexDigit(bits[row * digitsPerRow + d]);
+        ok = ok && v >= 0;
+        glyph.rows[row] = std::uint16_t((glyph.rows[row] << 4) | std::max(v, 0));
+      }
+    }
+    if (ok) font.glyphs_[code] = glyph;
+  }
+  return font;
+}
+
+const LabelFont::Glyph* LabelFont::glyph(char32_t character) const {
+  const auto found = glyphs_.find(character);
+  return found == glyphs_.end() ? nullptr : &found->second;
+}
+
+RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight, int scale,
+                       const LabelFont* font) {
+  if (font != nullptr && font->empty()) font = nullptr;
+  constexpr int kGap = 8, kMaxWidth = 1400;
+  const int kLabel = font != nullptr ? LabelFont::kHeight + 6 : 5 * kDot + 6;
   scale = std::clamp(scale, 1, kMaxScale);
   const int imageWidth = cellWidth, imageHeight = cellHeight;
   cellWidth *= scale;
@@ -253,7 +330,12 @@ RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cell
         put(sheet, x0 + x, y0 + y, {over(p[0]), over(p[1]), over(p[2]), 255});
       }
     }
-    drawNumber(sheet, x0, y0 + cellHeight + 3, cells[i].picture, kText);
+    if (font != nullptr) {
+      const std::string label = std::to_string(cells[i].picture) + " " + cells[i].name;
+      drawText(sheet, x0, y0 + cellHeight + 3, x0 + cellWidth, label, *font, kText);
+    } else {
+      drawNumber(sheet, x0, y0 + cellHeight + 3, cells[i].picture, kText);
+    }
   }
   return sheet;
 }
@@ -350,13 +432,15 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
     std::vector<SheetCell> cells;
     int cellWidth = 0, cellHeight = 0;
     for (std::size_t r = 0; r < pictures.size(); ++r) {
-      cells.push_back({r + 1, pictures[r] ? &*pictures[r] : nullptr});
+      cells.push_back({r + 1, pictures[r] ? &*pictures[r] : nullptr,
+                       options.names.size() == pictures.size() ? options.names[r] : std::string()});
       if (pictures[r]) cellWidth = std::max(cellWidth, pictures[r]->width);
       if (pictures[r]) cellHeight = std::max(cellHeight, pictures[r]->height);
     }
     if (cellWidth == 0) cellWidth = 160, cellHeight = 120;
     report.writeFailure =
-        writeFile(*options.sheet, encodePng(contactSheet(cells, cellWidth, cellHeight, options.scale)));
+        writeFile(*options.sheet,
+                  encodePng(contactSheet(cells, cellWidth, cellHeight, options.scale, options.labelFont)));
     report.sheetWritten = report.writeFailure.empty();
   }
   return report;

@@ -17,12 +17,15 @@
 // record is taken as transparent when all four corners of the stage are 0.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/bytes.h"
@@ -65,15 +68,37 @@ struct RgbaImage {
 // The image of PNG bytes, for checks; empty when they are not a PNG.
 [[nodiscard]] std::optional<RgbaImage> decodePng(ByteSpan png);
 
+// A bitmap font of glyphs 16 pixels high and 8 or 16 wide, for the sheet's labels, read from
+// the hex format: one line per character, its code point in hexadecimal, a colon, and its rows
+// from the top, 2 or 4 hex digits each, the leftmost pixel in the highest bit.
+class LabelFont {
+ public:
+  struct Glyph {
+    int width = 0;
+    std::array<std::uint16_t, 16> rows{};
+  };
+  static constexpr int kHeight = 16;
+
+  // The lines that parse; the others are left out.
+  [[nodiscard]] static LabelFont fromHex(std::string_view text);
+  [[nodiscard]] bool empty() const noexcept { return glyphs_.empty(); }
+  // Null when the font has no glyph for the character.
+  [[nodiscard]] const Glyph* glyph(char32_t character) const;
+
+ private:
+  std::unordered_map<char32_t, Glyph> glyphs_;
+};
+
 struct SheetCell {
   std::size_t picture = 0;           // the picture number (record index + 1), shown under the cell
   const RgbaImage* image = nullptr;  // null for a damaged record, shown as a red cell
+  std::string name;                  // UTF-8, shown after the number when a font is given
 };
-// The cells in rows on a dark sheet, each labelled with its picture number; transparent pixels
-// show a checkerboard. Every image is drawn scale x scale per pixel in a cell of cellWidth x
-// cellHeight pixels of the images.
+// The cells in rows on a dark sheet, each labelled with its picture number (and its name, in the
+// font when one is given); transparent pixels show a checkerboard. Every image is drawn scale x
+// scale per pixel in a cell of cellWidth x cellHeight pixels of the images.
 [[nodiscard]] RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight,
-                                     int scale = 1);
+                                     int scale = 1, const LabelFont* font = nullptr);
 
 // The file name of a picture's preview: its picture number, "0014.png".
 [[nodiscard]] std::string previewFileName(std::size_t picture);
@@ -85,6 +110,9 @@ struct PreviewOptions {
   // When it has one value per record: 1 for the records of pictures with transparency (the
   // catalog's hasAlpha), used instead of the values' guess.
   std::vector<std::uint8_t> transparency;
+  // When it has one per record: the pictures' names (UTF-8), drawn on the sheet in labelFont.
+  std::vector<std::string> names;
+  const LabelFont* labelFont = nullptr;
 };
 
 struct PreviewReport {

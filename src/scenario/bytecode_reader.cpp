@@ -417,11 +417,13 @@ std::string pictureText(std::uint32_t word, const PictureInfo& pictures) {
   const std::uint32_t number = word & script::kPictureNumberMask;
   if (number == 0) return "none";
   std::string text = numberText("%u", number) + numberText(" (record %u)", number - 1);
-  if (pictures.count != 0 && number > pictures.count)
+  if (pictures.count != 0 && number > pictures.count) {
     text +=
         numberText(" (beyond the image database's %u pictures)", static_cast<std::uint32_t>(pictures.count));
-  else if (number <= pictures.names.size())
-    text += " " + visibleText(pictures.names[number - 1], TextEncoding::cp932);
+  } else if (number <= pictures.names.size()) {
+    text += ' ';
+    text += visibleText(pictures.names[number - 1], TextEncoding::cp932);
+  }
   if (word & script::kPictureFallbackMark) text += " (fallback name)";
   return text;
 }
@@ -462,8 +464,10 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
 std::string describeInstruction(const Instruction& instruction, ByteSpan decodeTable,
                                 const PictureInfo& pictures) {
   std::string line(instruction.mnemonic);
-  for (const auto& operand : instruction.operands)
-    line += " " + describeOperand(operand, decodeTable, pictures);
+  for (const auto& operand : instruction.operands) {
+    line += ' ';
+    line += describeOperand(operand, decodeTable, pictures);
+  }
   const bool command = script::kOpcodeForms[instruction.opcode] == OpcodeForm::command;
   if (command && instruction.operands.size() == 1 && commandHasOperands(instruction.operands[0].value))
     line += " (no operands: k was a larger number with this low byte)";

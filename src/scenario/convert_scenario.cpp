@@ -8,6 +8,7 @@
 #include "image/output_database.h"
 #include "jobapi/job_context.h"
 #include "pdb/pdb_format.h"
+#include "scenario/picture_lookup.h"
 #include "scenario/scenario_archive.h"
 #include "scenario/script_format.h"
 #include "scenario/text_encoding.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/sjis.h"
-#include "image/catalog_names.h"
 #include "scenario/script_format.h"
 
 namespace vurovaz {
@@ -196,10 +195,6 @@ static_assert([] {
   return true;
 }());
 
-bool startsWith(std::span<const std::uint8_t> text, std::span<const std::uint8_t> prefix) {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
-}
-
 // "・" + anything + "・「" at an even offset from 4 becomes "・・・「". Returns the new length.
 std::size_t applySpeakerMark(std::span<std::uint8_t> text) {
   if (!startsWith(text, kDot) || startsWith(text.subspan(2), kDot)) return text.size();
@@ -215,7 +210,7 @@ std::size_t applySpeakerMark(std::span<std::uint8_t> text) {
 
 // Replaces every occurrence of key, scanning bytes, in place. Returns the new length.
 std::size_t replaceString(std::span<std::uint8_t> text, std::string_view key, std::uint8_t code) {
-  const auto keyBytes = std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+  const ByteSpan keyBytes = asBytes(key);
   std::size_t out = 0;
   for (std::size_t in = 0; in < text.size();) {
     if (startsWith(text.subspan(in), keyBytes)) {
@@ -292,85 +287,6 @@ std::size_t buildDecodeTable(MutableByteSpan area) noexcept {
   }
   assert(end == kDecodeTableBytes);
   return end;
-}
-
-namespace {
-
-constexpr std::uint8_t kUniform[4] = {0x90, 0xa7, 0x95, 0x9e};  // 制服
-constexpr std::uint8_t kFullWidthOne[2] = {0x82, 0x50};         // １
-
-// Appends bytes to a name being built, dropping what would pass its 64 bytes.
-struct NameWriter {
-  PictureName name{};
-  std::size_t size = 0;
-  void put(std::span<const std::uint8_t> bytes) {
-    for (const auto b : bytes) {
-      if (size < name.size()) name[size++] = b;
-    }
-  }
-};
-
-PictureName withOneAfterUniform(const PictureName& name) {
-  NameWriter out;
-  for (std::size_t i = 0; i < name.size();) {
-    if (startsWith(std::span(name).subspan(i), kUniform)) {
-      out.put(kUniform);
-      out.put(kFullWidthOne);
-      i += sizeof kUniform;
-    } else {
-      out.put(std::span(name).subspan(i++, 1));
-    }
-  }
-  return out.name;
-}
-
-// "１" just before the second zero byte, the end of part 2; the name unchanged without one.
-PictureName withOneAfterPart2(const PictureName& name) {
-  const auto first = std::find(name.begin(), name.end(), std::uint8_t{0});
-  const auto second = first == name.end() ? name.end() : std::find(first + 1, name.end(), std::uint8_t{0});
-  NameWriter out;
-  out.put(std::span(name.begin(), second));
-  if (second != name.end()) out.put(kFullWidthOne);
-  out.put(std::span(second, name.end()));
-  return out.name;
-}
-
-// Part 1, then "/" and each further part while the next one is not empty.
-std::string nameForMessage(const PictureName& name) {
-  std::string text;
-  auto partStart = name.begin();
-  for (bool first = true; partStart != name.end() && (first || *partStart != 0); first = false) {
-    const auto partEnd = std::find(partStart, name.end(), std::uint8_t{0});
-    if (!first) text += '/';
-    text.append(partStart, partEnd);
-    partStart = partEnd == name.end() ? partEnd : partEnd + 1;
-  }
-  return text;
-}
-
-template <typename Find>
-[[nodiscard]] std::uint16_t lookupWith(const Find& find, const PictureName& name,
-                                       const ShowMessage& showMessage) {
-  if (const int found = find(name)) return static_cast<std::uint16_t>(found);
-  for (const auto& fallback : {withOneAfterUniform(name), withOneAfterPart2(name)}) {
-    if (const int found = find(fallback)) {
-      return static_cast<std::uint16_t>(found + script::kPictureFallbackMark);
-    }
-  }
-  showMessage(nameForMessage(name));
-  return 0;
-}
-
-}  // namespace
-
-std::uint16_t lookupPicture(const ImageCatalog& catalog, const PictureName& name,
-                            const ShowMessage& showMessage) {
-  return lookupWith([&](const PictureName& n) { return findImage(catalog, n); }, name, showMessage);
-}
-
-std::uint16_t lookupPicture(const CatalogNames& names, const PictureName& name,
-                            const ShowMessage& showMessage) {
-  return lookupWith([&](const PictureName& n) { return names.find(n); }, name, showMessage);
 }
 
 }  // namespace vurovaz

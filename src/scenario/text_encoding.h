@@ -7,17 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
-#include "image/catalog.h"
 
 namespace vurovaz {
-
-class CatalogNames;
 
 // One row maps either a string (the first 16 rows, matched as bytes anywhere in a text) or one
 // two-byte character (matched at character boundaries) to its code byte.
@@ -45,17 +41,5 @@ inline constexpr std::size_t kDecodeTableEntriesBytes = 512;
 inline constexpr std::size_t kDecodeTableBytes = 614;
 // Writes the record into area, which holds at least kDecodeTableBytes. Returns its length.
 std::size_t buildDecodeTable(MutableByteSpan area) noexcept;
-
-// Shows a message to the user and returns once it has been dismissed.
-using ShowMessage = std::function<void(std::string_view)>;
-
-// The picture's 1-based catalog number; the number + 8192 when only a fallback form of the name
-// was found ("１" after every 制服, or "１" at the end of part 2); 0 after showing
-// "part1/part2" when neither was found.
-[[nodiscard]] std::uint16_t lookupPicture(const ImageCatalog& catalog, const PictureName& name,
-                                          const ShowMessage& showMessage);
-// The same answer through the catalog's name index, for a whole scenario's lookups.
-[[nodiscard]] std::uint16_t lookupPicture(const CatalogNames& names, const PictureName& name,
-                                          const ShowMessage& showMessage);
 
 }  // namespace vurovaz

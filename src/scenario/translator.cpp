@@ -20,12 +20,6 @@ constexpr std::string_view kEyeCatchPart1 =
 constexpr std::string_view kMovePart1 = "\x88\xda\x93\xae\x89\xe6\x96\xca";              // 移動画面
 constexpr std::string_view kMovePart2Prefix = "\x83\x4c\x83\x83\x83\x89\x8a\x47\x2f";  // キャラ絵/
 
-std::string_view asText(ByteSpan bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // A list's strings one after another, each with its zero byte, in a zero-filled area. A string
 // that does not fit whole is dropped with all after it; strings beyond the list read as empty.
 class ListArea {
@@ -249,15 +243,15 @@ class Translator {
 
   std::uint16_t eyeCatchFirst() {
     const auto s1 = list_.string(1);
-    if (startsWith(s1, "n") || startsWith(s1, "\x8b\x76") || startsWith(s1, "\x93\xde"))
+    if (s1.starts_with("n") || s1.starts_with("\x8b\x76") || s1.starts_with("\x93\xde"))
       return 0;                                                                       // n, 久, 奈
-    const bool shortName = startsWith(s1, "\x97\xe7") || startsWith(s1, "\x97\x95");  // 礼, 藍
+    const bool shortName = s1.starts_with("\x97\xe7") || s1.starts_with("\x97\x95");  // 礼, 藍
     return picture(kEyeCatchPart1, shortName ? s1.substr(0, 2) : s1);
   }
 
   std::uint16_t eyeCatchSecond() {
     const auto s2 = list_.string(2);
-    if (s2.empty() || startsWith(s2, "\x81\x69")) return 0;  // （
+    if (s2.empty() || s2.starts_with("\x81\x69")) return 0;  // （
     return picture(s2, list_.string(3));
   }
 
@@ -295,7 +289,7 @@ class Translator {
 
   std::uint16_t movePicture() {
     const auto s3 = list_.string(3);
-    if (startsWith(s3, "n")) return 0;
+    if (s3.starts_with("n")) return 0;
     NameBuilder name;
     name.bytes(kMovePart1).endPart().bytes(kMovePart2Prefix).bytes(s3);
     if (!s3.empty() && static_cast<std::uint8_t>(s3[0]) >= script::kMoveNameSuffixFrom) name.bytes("1");
@@ -315,9 +309,7 @@ class Translator {
     out_->push_back(static_cast<std::uint8_t>(v >> 8));
     out_->push_back(static_cast<std::uint8_t>(v));
   }
-  void codedText(std::string_view text) {
-    encodeText(*out_, ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  }
+  void codedText(std::string_view text) { encodeText(*out_, asBytes(text)); }
 
   const ScriptTable& scripts_;
   const PictureLookup& lookupPicture_;

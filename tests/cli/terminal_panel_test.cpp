@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/c_file.h"
 #include "jobapi/job_context.h"
 #include "support/cp932.h"
 
@@ -13,10 +14,6 @@ namespace vurovaz::cli {
 namespace {
 
 using test::sj;
-
-struct FileClose {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
 
 // An anonymous temporary file that reads back what was written to it.
 class Capture {
@@ -33,7 +30,7 @@ class Capture {
   }
 
  private:
-  std::unique_ptr<std::FILE, FileClose> file_;
+  CFile file_;
 };
 
 [[nodiscard]] JobStatus script(std::size_t index) {

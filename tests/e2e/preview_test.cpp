@@ -156,6 +156,32 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// Tiles are labelled with their picture number and name in the label font; characters it lacks
+// are left out, and the name stays within its tile.
+TEST(ContactSheet, LabelsTilesWithNumberAndNameInTheFont) {
+  const LabelFont font =
+      LabelFont::fromHex("0031:" + std::string(32, 'F') + "\n80CC:" + std::string(64, 'F') +
+                         "\r\nnot a glyph\n0032:12\nZZ:" + std::string(32, '0') + "\n");
+  ASSERT_NE(font.glyph(U'1'), nullptr);
+  EXPECT_EQ(font.glyph(U'1')->width, 8);
+  ASSERT_NE(font.glyph(U'\u80CC'), nullptr);
+  EXPECT_EQ(font.glyph(U'\u80CC')->width, 16);
+  EXPECT_EQ(font.glyph(U'2'), nullptr) << "a glyph of the wrong length is left out";
+
+  RgbaImage tile{40, 6, std::vector<std::uint8_t>(40 * 6 * 4, 255)};
+  const auto labelPixels = [&](std::string name, int cellWidth) {
+    const SheetCell cell{1, &tile, std::move(name)};
+    const RgbaImage sheet = contactSheet(std::span(&cell, 1), cellWidth, 6, 1, &font);
+    int count = 0;
+    for (std::size_t i = 0; i < sheet.pixels.size(); i += 4)
+      count += sheet.pixels[i] == 220 && sheet.pixels[i + 1] == 220 && sheet.pixels[i + 2] == 220 ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(labelPixels("", 40), 8 * 16) << "the number alone";
+  EXPECT_EQ(labelPixels("\xE8\x83\x8C", 40), 8 * 16 + 16 * 16) << "1, a space without a glyph, 背";
+  EXPECT_EQ(labelPixels("\xE8\x83\x8C", 20), 8 * 16) << "a name that does not fit the tile is cut";
+}
+
 std::vector<std::uint8_t> compressed(std::vector<std::uint8_t> pixels, int width, int height,
                                      std::uint8_t format) {
   pixels.resize(pixels.size() + 32);  // room for the compressor's look-ahead

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -293,6 +296,76 @@ TEST(ConversionJob, RunsAgainAfterACancelledRun) {
   EXPECT_FALSE(job.lastRun().cancelled);
   EXPECT_EQ(panel.messages(), Calls{sj("変換終了しました")});
   expectIdle(job, panel);
+}
+
+// A panel like the Windows program's: the worker hands every operation to the thread that owns
+// the panel and waits until that thread has carried it out (giving up after a bound, counted).
+class HandOffPanel : public InputPanel {
+ public:
+  void setStatusText(std::string_view text) override {
+    handOff([&] { InputPanel::setStatusText(text); });
+  }
+  void showMessage(std::string_view text) override {
+    handOff([&] { InputPanel::showMessage(text); });
+  }
+  void showProgress(int bar, std::string_view text) override {
+    handOff([&] { InputPanel::showProgress(bar, text); });
+  }
+  void showWarning(std::string_view text, std::string_view title) override {
+    handOff([&] { InputPanel::showWarning(text, title); });
+  }
+  void setBusyCursor(bool busy) override {
+    handOff([&] { InputPanel::setBusyCursor(busy); });
+  }
+  void setInputsEnabled(bool enabled) override {
+    handOff([&] { InputPanel::setInputsEnabled(enabled); });
+  }
+  void setStartCaption(std::string_view caption) override {
+    handOff([&] { InputPanel::setStartCaption(caption); });
+  }
+
+  // On the owning thread: carries out the operation waiting, or waits briefly for one.
+  void serviceOnce() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return pending_ != nullptr; }))
+      return;
+    (*pending_)();
+    pending_ = nullptr;
+    changed_.notify_all();
+  }
+  int timeouts = 0;  // written by the worker only
+
+ private:
+  void handOff(const std::function<void()>& operation) {
+    std::unique_lock lock(mutex_);
+    pending_ = &operation;
+    changed_.notify_all();
+    if (!changed_.wait_for(lock, std::chrono::seconds(5), [this] { return pending_ == nullptr; })) {
+      ++timeouts;
+      pending_ = nullptr;
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* pending_ = nullptr;
+};
+
+TEST(ConversionJob, ClosingDuringARunCancelsItAndServesItsPanelUntilItEnds) {
+  HandOffPanel panel;
+  auto job = std::make_unique<ConversionJob>(panel, fakeSteps(1'000'000));
+  ASSERT_EQ(job->startOrCancel(), StartResult::started);
+  while (panel.progressTexts().size() < 3) panel.serviceOnce();
+
+  job->closeWhileRunning([&] { panel.serviceOnce(); });
+  EXPECT_EQ(job->jobRunningFlag(), 0);
+  EXPECT_TRUE(job->lastRun().cancelled);
+  job.reset();
+
+  EXPECT_EQ(panel.timeouts, 0);
+  EXPECT_EQ(panel.messages(), Calls{sj("中止しました")});
+  const Calls calls = panel.calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.back(), "busy:0");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gamewriter/sample_game.h"
 #include "gamewriter/scenario_archive_writer.h"
 #include "scenario/bytecode_reader.h"
+#include "scenario/picture_lookup.h"
 #include "scenario/script_format.h"
 #include "scenario/text_encoding.h"
 #include "scenario/translator.h"
@@ -66,7 +67,7 @@ std::vector<ScriptSource> rowCases() {
   const auto add = [&cases](ScriptSource s) { cases.push_back(std::move(s)); };
   for (const std::uint8_t op : {1, 36}) add(ScriptSource().op(op));
   add(ScriptSource().op(2).byte(255).text(""));
-  add(ScriptSource().op(2).byte(0).text("A" + sj("Ａ")));  // the same code byte twice
+  add(ScriptSource().op(2).byte(0).text(sj("AＡ")));  // the same code byte twice
   add(ScriptSource().op(10).text(sj("・浩・「はい」")));
   add(ScriptSource().op(10).text(""));
   add(ScriptSource().op(4).byte(255).byte(255));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gamewriter/scenario_archive_writer.h"
+#include "scenario/picture_lookup.h"
 #include "scenario/script_format.h"
 #include "scenario/text_encoding.h"
 #include "support/cp932.h"

@@ -261,7 +261,22 @@ struct HandleCloser {
   void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
 };
 
-// close-during-job GAME OUT: closing the window ends the program at once, with exit code 0.
+// The names in folder, "." and ".." left out.
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// close-during-job GAME OUT: closing the window cancels the job and ends the program soon, with
+// exit code 0, leaving no temporary file (only whole databases) in the output folder.
 void closeDuringJob(Checks& checks, const std::vector<std::string>& args) {
   if (args.size() != 2) checks.fatal("usage: close-during-job GAME OUT");
   const App app = findApp(checks);
@@ -278,6 +293,9 @@ void closeDuringJob(Checks& checks, const std::vector<std::string>& args) {
   DWORD exitCode = STILL_ACTIVE;
   GetExitCodeProcess(process.get(), &exitCode);
   checks.expectNumber(exitCode, 0, "exit code");
+  for (const std::string& name : folderEntries(args[1])) {
+    checks.expect(name == "qlrimg.pdb" || name == "qlrscn.pdb", "only databases are left, not " + name);
+  }
 }
 
 }  // namespace
