@@ -92,8 +92,9 @@ ChildRun runProgram(const std::vector<std::string>& args, const RunOptions& opti
     if (err < 0 || in < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(err, STDOUT_FILENO) < 0 ||
         dup2(in, STDIN_FILENO) < 0)
       _exit(120);
-    close(err);
-    close(in);
+    // Only the three standard descriptors, as from a shell, so a descriptor limit means the same
+    // on every build.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
     unsetenv("VUROVAZ_GAME_DIR");
     if (options.inChild) options.inChild();
     execv(argv[0], argv.data());
@@ -310,9 +311,9 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
       {"the default workers in 100 MB", RLIMIT_AS, 100u << 20, {}, {0, 1}, "not enough memory", false},
       {"no thread beside the main one", RLIMIT_NPROC, 1, {}, {1}, "cannot start the conversion", true},
       {"no thread for the workers", RLIMIT_NPROC, 2, {"--jobs", "4"}, {0}, nullptr, true},
-      {"6 descriptors", RLIMIT_NOFILE, 6, {}, {1}, "Too many open files", false},
-      {"9 descriptors", RLIMIT_NOFILE, 9, {}, {0, 1}, "Too many open files", false},
-      {"12 descriptors", RLIMIT_NOFILE, 12, {}, {0, 1}, "Too many open files", false},
+      {"4 descriptors", RLIMIT_NOFILE, 4, {}, {1}, "Too many open files", false},
+      {"5 descriptors", RLIMIT_NOFILE, 5, {}, {0, 1}, "Too many open files", false},
+      {"8 descriptors", RLIMIT_NOFILE, 8, {}, {0, 1}, "Too many open files", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,16 +338,20 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
       fs::permissions(out.path(), fs::perms::all);
       fs::permissions(game(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
-    const ChildRun run = runProgram(convertArgs(game(), out.path(), c.options), {.inChild = [&] {
-                                      if (switchUser && (setgid(65534) != 0 || setuid(65534) != 0))
-                                        _exit(123);
+    const ChildRun run =
+        runProgram(convertArgs(game(), out.path(), c.options), {.inChild = [&] {
+                     if (switchUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(123);
 #if defined(VUROVAZ_ASAN)
-                                      // The leak check at exit runs on a thread of its own.
-                                      if (c.resource == RLIMIT_NPROC)
-                                        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                     // The leak check at exit runs on a thread of its own.
+                     if (c.resource == RLIMIT_NPROC) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 #endif
+#if defined(VUROVAZ_TSAN)
+                     // ThreadSanitizer runs a thread of its own from the start.
+                     setLimit(c.resource, c.resource == RLIMIT_NPROC ? c.limit + 1 : c.limit);
+#else
                                       setLimit(c.resource, c.limit);
-                                    }});
+#endif
+                   }});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << "no abort: " << run.err;
     EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), run.status), c.statuses.end())
