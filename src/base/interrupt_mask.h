@@ -22,7 +22,8 @@ class InterruptsBlocked {
   }
   ~InterruptsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 #else
-  InterruptsBlocked() noexcept = default;
+  InterruptsBlocked() noexcept {}
+  ~InterruptsBlocked() {}  // not trivial, so a scope's guard is no unused variable
 #endif
   InterruptsBlocked(const InterruptsBlocked&) = delete;
   InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
