@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/visible_text.h"
+
 namespace vurovaz {
 namespace {
 
@@ -48,16 +50,12 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
 std::string cp932ToUtf8(std::string_view cp932) {
   if (auto utf8 = convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD")) return *std::move(utf8);
   // Without a converter the terminal still gets valid text: the bytes beyond ASCII as \xNN.
-  constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   for (const char c : cp932) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
+    if (static_cast<unsigned char>(c) < 0x80) {
       shown += c;
     } else {
-      shown += "\\x";
-      shown += kHex[b >> 4];
-      shown += kHex[b & 0x0F];
+      visible_text_detail::appendEscape(shown, static_cast<std::uint8_t>(c));
     }
   }
   return shown;
