@@ -25,12 +25,10 @@ inline constexpr std::array kModeRows{
 inline constexpr int kDefaultModeRow = 1;
 
 inline constexpr std::array kFileSetRows{
-    ComboRow{"\x91S\x82\xc4", kFileSetAll},  // 全て
-    ComboRow{"\x83V\x83i\x83\x8a\x83I\x83t\x83@\x83"
-             "C\x83\x8b\x82\xcc\x82\xdd",  // シナリオファイルのみ
+    ComboRow{"\x91S\x82\xc4", kFileSetAll},                                        // 全て
+    ComboRow{"\x83V\x83i\x83\x8a\x83I\x83t\x83@\x83\x43\x83\x8b\x82\xcc\x82\xdd",  // シナリオファイルのみ
              kFileSetScenarioOnly},
-    ComboRow{"\x89\xe6\x91\x9c\x83t\x83@\x83"
-             "C\x83\x8b\x82\xcc\x82\xdd",  // 画像ファイルのみ
+    ComboRow{"\x89\xe6\x91\x9c\x83t\x83@\x83\x43\x83\x8b\x82\xcc\x82\xdd",  // 画像ファイルのみ
              kFileSetImagesOnly},
 };
 inline constexpr int kDefaultFileSetRow = 0;

@@ -54,8 +54,18 @@ void fillCombo(HWND combo, const std::array<ComboRow, N>& rows, int selected) {
   return static_cast<std::uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
 }
 
+// A REG_EXPAND_SZ value with its %VARIABLES% expanded; empty when the expansion does not fit in
+// a path buffer.
+[[nodiscard]] std::string expanded(const std::string& value) {
+  std::array<char, MAX_PATH> buffer{};
+  const DWORD length = ExpandEnvironmentStringsA(value.c_str(), buffer.data(), buffer.size());
+  if (length == 0 || length > buffer.size()) return {};
+  return buffer.data();
+}
+
 // The game folder recorded by the game's installer, or empty. The installer is a 32-bit program,
-// so on 64-bit Windows its key lives in the 32-bit view; the native view is the fallback.
+// so on 64-bit Windows its key lives in the 32-bit view; the native view is the fallback. A
+// REG_EXPAND_SZ value, as an installer may write one, is expanded.
 [[nodiscard]] std::string gameFolderFromRegistry() {
   for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{0}}) {
     HKEY opened = nullptr;
@@ -66,11 +76,12 @@ void fillCombo(HWND combo, const std::array<ComboRow, N>& rows, int selected) {
     DWORD size = value.size();
     if (RegQueryValueExA(key.get(), kGameValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
                          &size) != ERROR_SUCCESS ||
-        type != REG_SZ) {
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
       continue;
     }
     // The stored bytes need not end with a terminator.
     std::string folder(value.data(), strnlen(value.data(), size));
+    if (type == REG_EXPAND_SZ) folder = expanded(folder);
     addTrailingSeparator(folder);
     return folder;
   }
@@ -176,7 +187,9 @@ void PanelDialog::browseGameFolder() {
   std::array<char, MAX_PATH> file{};
   std::string start = controlText(IDC_GAME_FOLDER);
   addTrailingSeparator(start);
-  if (!start.empty()) start += kGameExecutable;
+  // The dialog opens on the game's executable in that folder when the name fits after it, else
+  // on the folder alone, which cancelling then leaves in the field as it was.
+  if (!start.empty() && start.size() + std::strlen(kGameExecutable) < file.size()) start += kGameExecutable;
   if (start.size() < file.size()) std::memcpy(file.data(), start.data(), start.size());
 
   OPENFILENAMEA dialog{};
@@ -187,8 +200,9 @@ void PanelDialog::browseGameFolder() {
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = file.size();
   dialog.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  // Confirmed or cancelled, the field shows the folder of what the buffer holds afterwards.
-  (void)GetOpenFileNameA(&dialog);
+  // Confirmed or cancelled, the field shows the folder of what the buffer holds afterwards; a
+  // field too long for the buffer stays as it was when the dialog is cancelled.
+  if (!GetOpenFileNameA(&dialog) && file[0] == '\0') return;
   SetDlgItemTextA(dialog_, IDC_GAME_FOLDER, driveAndDirectory(file.data()).c_str());
 }
 

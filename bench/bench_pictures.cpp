@@ -9,6 +9,7 @@
 #include "image/canvas.h"
 #include "image/catalog.h"
 #include "image/picture_data.h"
+#include "imaging/record_format.h"
 #include "imaging/resample.h"
 
 namespace vurovaz::bench {
@@ -93,7 +94,8 @@ BenchPictures makeBenchPictures() {
       if (!picture.catalogued) continue;
       place(buffers, picture);
       scaleAndConvert(canvas, mode);
-      pictures.push_back({copyOf(canvas.stage), canvas.width, canvas.height, std::uint8_t(mode + 3)});
+      pictures.push_back(
+          {copyOf(canvas.stage), canvas.width, canvas.height, record_format::recordFormatFor(mode)});
     }
   }
   return out;

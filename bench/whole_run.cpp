@@ -260,6 +260,7 @@ struct RunResult {
   double scenarioSeconds = 0;
   double imageSeconds = 0;
   double wholeSeconds = 0;
+  double cpuSeconds = 0;  // user and system time of the whole run: what a loaded machine does not hide
   std::size_t pictures = 0;
   long peakKib = 0;
   std::uintmax_t imageDatabaseBytes = 0;
@@ -299,9 +300,11 @@ int runChild(const Options& options) {
   (void)getrusage(RUSAGE_SELF, &usage);
   std::error_code error;
   const auto size = fs::file_size(fs::path(settings.outputFolder) / "qlrimg.pdb", error);
-  std::printf("%.6f %.6f %.6f %.6f %zu %ld %ju %d %d\n", r.catalogSeconds, r.scenarioSeconds, r.imageSeconds,
-              r.wholeSeconds, r.pictures, long(usage.ru_maxrss), std::uintmax_t(error ? 0 : size),
-              panel.messages, panel.warnings);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  std::printf("%.6f %.6f %.6f %.6f %.6f %zu %ld %ju %d %d\n", r.catalogSeconds, r.scenarioSeconds,
+              r.imageSeconds, r.wholeSeconds, r.cpuSeconds, r.pictures, long(usage.ru_maxrss),
+              std::uintmax_t(error ? 0 : size), panel.messages, panel.warnings);
   return panel.messages == 0 && !error ? 0 : 1;
 }
 
@@ -318,11 +321,11 @@ int runChild(const Options& options) {
   FILE* pipe = popen(command.str().c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   RunResult r;
-  const int fields = std::fscanf(pipe, "%lf %lf %lf %lf %zu %ld %ju %d %d", &r.catalogSeconds,
-                                 &r.scenarioSeconds, &r.imageSeconds, &r.wholeSeconds, &r.pictures,
-                                 &r.peakKib, &r.imageDatabaseBytes, &r.messages, &r.warnings);
+  const int fields = std::fscanf(pipe, "%lf %lf %lf %lf %lf %zu %ld %ju %d %d", &r.catalogSeconds,
+                                 &r.scenarioSeconds, &r.imageSeconds, &r.wholeSeconds, &r.cpuSeconds,
+                                 &r.pictures, &r.peakKib, &r.imageDatabaseBytes, &r.messages, &r.warnings);
   const int status = pclose(pipe);
-  if (fields != 9 || status != 0) return std::nullopt;
+  if (fields != 10 || status != 0) return std::nullopt;
   return r;
 }
 
@@ -357,9 +360,10 @@ int runParent(const Options& options) {
     return floorSeconds > 0 ? seconds / floorSeconds : 0.0;
   };
   std::printf(
-      "| mode | jobs | images s | pictures/s | scenario s | whole run s | whole / zlib | whole / libdeflate |"
+      "| mode | jobs | images s | pictures/s | scenario s | whole run s | CPU s | whole / zlib | whole / "
+      "libdeflate |"
       " whole / read | peak RSS MiB | qlrimg MiB | RSS budget MiB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   int failures = 0;
   for (const ModeCode mode : options.modes) {
     for (const unsigned jobs : options.jobs) {
@@ -375,17 +379,18 @@ int runParent(const Options& options) {
       const unsigned workers = jobs == 0 ? processors() : jobs;
       const std::string jobsText = jobs == 0 ? "all (" + std::to_string(workers) + ")" : std::to_string(jobs);
       if (!best) {
-        std::printf("| %s | %s | failed | | | | | | | | | |\n", modeName(mode).data(), jobsText.c_str());
+        std::printf("| %s | %s | failed | | | | | | | | | | |\n", modeName(mode).data(), jobsText.c_str());
         ++failures;
         continue;
       }
       const double database = mib(double(best->imageDatabaseBytes));
-      std::printf("| %s | %s | %.3f | %.0f | %.3f | %.3f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
-                  modeName(mode).data(), jobsText.c_str(), best->imageSeconds,
-                  double(best->pictures) / best->imageSeconds, best->scenarioSeconds, best->wholeSeconds,
-                  ratio(best->wholeSeconds, floor.seconds), ratio(best->wholeSeconds, libdeflateFloor),
-                  ratio(best->wholeSeconds, floors->readSeconds), double(best->peakKib) / 1024.0, database,
-                  database + 32.0 + 8.0 * (workers - 1));
+      std::printf(
+          "| %s | %s | %.3f | %.0f | %.3f | %.3f | %.3f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
+          modeName(mode).data(), jobsText.c_str(), best->imageSeconds,
+          double(best->pictures) / best->imageSeconds, best->scenarioSeconds, best->wholeSeconds,
+          best->cpuSeconds, ratio(best->wholeSeconds, floor.seconds),
+          ratio(best->wholeSeconds, libdeflateFloor), ratio(best->wholeSeconds, floors->readSeconds),
+          double(best->peakKib) / 1024.0, database, database + 32.0 + 8.0 * (workers - 1));
       std::fflush(stdout);
     }
   }

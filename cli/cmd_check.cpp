@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "imaging/record_reader.h"
 #include "jobapi/job_context.h"
 #include "jobapi/settings.h"
+#include "path_text.h"
 #include "pdb/pdb_format.h"
 #include "scenario/bytecode_reader.h"
 #include "scenario/convert_scenario.h"
@@ -161,8 +163,19 @@ class CollectingPanel final : public ConverterPanel {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vurovaz-check-XXXXXX").string();
+#ifdef _WIN32
+    // No mkdtemp on Windows: random names until one is a folder made here.
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && !error && path_.empty(); ++attempt) {
+      const fs::path candidate = base / ("vurovaz-check-" + std::to_string(random()));
+      if (fs::create_directory(candidate, error)) path_ = candidate;
+    }
+#else
+    std::string pattern = textFromPath(fs::temp_directory_path() / "vurovaz-check-XXXXXX");
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -213,7 +226,7 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
   JobSettings settings;
   settings.gameFolder = gameFolder;
   addTrailingSeparator(settings.gameFolder);
-  settings.outputFolder = temp.path().string();
+  settings.outputFolder = textFromPath(temp.path());
   settings.modeCode = facts.modeKnown ? facts.mode : kDefaultModeCode;
   CollectingPanel panel;
   const std::atomic<int> noCancel{0};
@@ -232,7 +245,7 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
   for (const auto& pair : pairs) {
     DatabaseFile fresh;
     if (!fs::exists(temp.path() / pair.file) ||
-        !fresh.load((temp.path() / pair.file).string(), std::nullopt)) {
+        !fresh.load(textFromPath(temp.path() / pair.file), std::nullopt)) {
       problems.push_back(std::string("the game could not be converted to compare the ") + pair.what);
       continue;
     }

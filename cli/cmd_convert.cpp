@@ -15,6 +15,7 @@
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
 #include "job_runner.h"
+#include "path_text.h"
 #include "terminal_panel.h"
 
 namespace vurovaz::cli {
@@ -75,12 +76,12 @@ struct ConvertOptions {
 
 [[nodiscard]] bool fileExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(pathFromText(path), error);
 }
 
 [[nodiscard]] std::uint64_t fileSize(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(pathFromText(path), error);
   return error ? 0 : size;
 }
 
@@ -114,6 +115,18 @@ struct ConvertOptions {
          gameDataPresent(settings.gameFolder);
 }
 
+// A folder inside the game's (Image, system) is a likely slip: when the folder above holds the
+// game, a note names it.
+void suggestGameFolder(const std::string& gameFolder, Language language) {
+  std::string parent = parentFolder(gameFolder);
+  if (parent.empty()) return;
+  const std::string shownParent = parent;
+  addTrailingSeparator(parent);
+  if (!gameDataPresent(parent)) return;
+  std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::note, language)).c_str(),
+               gameFolderHint(shownParent, language).c_str());
+}
+
 // Runs one job to its end and says in its last line what it wrote; Ctrl+C is the cancel
 // command, a second one ends the program at once.
 [[nodiscard]] int runConversion(const JobSettings& settings, const TerminalOptions& options) {
@@ -123,9 +136,11 @@ struct ConvertOptions {
   switch (job.startOrCancel()) {
     case StartResult::started:
       break;
+    case StartResult::noGameData:
+      if (!options.quiet) suggestGameFolder(settings.gameFolder, options.language);
+      return kExitUsage;
     case StartResult::noGameFolder:
     case StartResult::modeRefused:
-    case StartResult::noGameData:
       return kExitUsage;
     case StartResult::cannotStart:
       return kExitFailure;

@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "gamewriter/sample_game.h"
+#include "path_text.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -30,14 +31,16 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
 // archives, and a real game's are costly to restore.
 [[nodiscard]] bool folderMayTakeTheGame(const std::string& folder, bool force) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  const std::filesystem::file_status status = std::filesystem::status(pathFromText(folder), error);
   if (!std::filesystem::exists(status)) return true;
   if (!std::filesystem::is_directory(status)) {
     printError(shown(folder) + " is not a folder");
     return false;
   }
   if (force) return true;
-  if (std::filesystem::directory_iterator(folder, error) != std::filesystem::directory_iterator() || error) {
+  if (std::filesystem::directory_iterator(pathFromText(folder), error) !=
+          std::filesystem::directory_iterator() ||
+      error) {
     printError(shown(folder) +
                (error ? ": " + error.message() : " is not empty; --force writes the sample game into it"));
     return false;
@@ -50,7 +53,7 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
   checkCount(command, "--pictures", arguments.game.pictures, game.pictures.size(), "pictures");
   checkCount(command, "--scripts", arguments.game.scripts, game.scripts.size(), "scripts");
   if (!folderMayTakeTheGame(arguments.folder, arguments.force)) return kExitFailure;
-  if (!gamewriter::writeSampleGame(arguments.folder, game)) {
+  if (!gamewriter::writeSampleGame(pathFromText(arguments.folder), game)) {
     printError("cannot write the sample game to " + shown(arguments.folder));
     return kExitFailure;
   }

@@ -48,6 +48,7 @@ preview::LabelFont loadLabelFont() {
   if (!images.load(arguments.database, DatabaseKind::image)) return kExitFailure;
   const std::size_t records = images.view().records.size();
 
+  if (!arguments.out.empty() && !makeFolderReady(arguments.out, false)) return kExitFailure;
   preview::PreviewOptions options;
   if (!arguments.out.empty()) options.outFolder = arguments.out;
   if (!arguments.sheet.empty()) options.sheet = arguments.sheet;

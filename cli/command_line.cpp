@@ -11,9 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/sjis.h"
 #include "base/visible_text.h"
-#include "textconv/textconv.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -46,24 +44,6 @@ constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
 #else
 constexpr bool isSeparator(char c) { return c == '/'; }
 #endif
-
-// The folder above path, or empty at a root or a single relative name. On Windows the walk
-// goes by CP932 characters, so a trail byte 0x5C is not taken for a backslash.
-[[nodiscard]] std::string parentFolder(std::string_view path) {
-  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
-  std::size_t last = std::string_view::npos;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-#ifdef _WIN32
-    if (isSjisLeadByte(static_cast<std::uint8_t>(path[i]))) {
-      ++i;
-      continue;
-    }
-#endif
-    if (isSeparator(path[i])) last = i;
-  }
-  if (last == std::string_view::npos || last + 1 == path.size()) return {};
-  return std::string(path.substr(0, last == 0 ? 1 : last));
-}
 
 [[nodiscard]] bool isFolder(const std::string& path) {
   struct stat status {};
@@ -101,13 +81,17 @@ constexpr bool isSeparator(char c) { return c == '/'; }
 
 }  // namespace
 
-std::string shown(std::string_view argument) {
-#ifdef _WIN32
-  // The arguments come in the ANSI code page; the program writes UTF-8, as for game text.
-  return cp932ToUtf8(visibleText(argument, TextEncoding::cp932));
-#else
-  return visibleText(argument, TextEncoding::utf8);
-#endif
+// UTF-8 on Windows too: the program's manifest makes it the code page of the arguments.
+std::string shown(std::string_view argument) { return visibleText(argument, TextEncoding::utf8); }
+
+std::string parentFolder(std::string_view path) {
+  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (isSeparator(path[i])) last = i;
+  }
+  if (last == std::string_view::npos || last + 1 == path.size()) return {};
+  return std::string(path.substr(0, last == 0 ? 1 : last));
 }
 
 void printError(std::string_view text) { printLine("error", text); }

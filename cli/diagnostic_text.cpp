@@ -235,6 +235,13 @@ std::string moreText(DiagCode code, std::uint64_t more, Language language) {
   return filled(pattern, {.code = code, .count = more}, language);
 }
 
+std::string gameFolderHint(std::string_view parent, Language language) {
+  const std::string folder = shownPath(parent);
+  return language == Language::japanese
+             ? folder + " にはゲームのデータがあります; --game " + folder + " ではありませんか"
+             : folder + " holds the game's data; did you mean --game " + folder + "?";
+}
+
 std::string statusText(const JobStatus& status, Language language) {
   const bool japanese = language == Language::japanese;
   const std::string counted = std::to_string(status.index + 1) + "/" + std::to_string(status.count);

@@ -9,13 +9,15 @@
 #include "command_line.h"
 #include "commands.h"
 #include "job/version.h"
+#include "windows/console.h"
 
 namespace vurovaz::cli {
 namespace {
 
 constexpr const char* kFooter =
-    "Options most commands take:\n"
-    "  --game DIR                  The game's installation folder (default: $VUROVAZ_GAME_DIR)\n"
+    "Options several commands share:\n"
+    "  --game DIR                  The game's installation folder (convert, catalog, preview and\n"
+    "                              check: default $VUROVAZ_GAME_DIR)\n"
     "  --out DIR                   Folder that receives what the command writes\n"
     "\n"
     "Run 'vurovaz help COMMAND' for the options of one command.";
@@ -111,6 +113,7 @@ void suggestOptions(const CLI::App& program, const CLI::App& command) {
 
 int main(int argc, char** argv) {
   using namespace vurovaz::cli;
+  [[maybe_unused]] const ConsoleSetup console;  // for the whole run
   CLI::App app{
       "Converts the data files of the PC game Quillmer2 into the Palm OS databases of its handheld edition.",
       std::string(kProgramName)};

@@ -14,6 +14,7 @@
 #include "image/catalog.h"
 #include "image/picture_data.h"
 #include "imaging/compress.h"
+#include "imaging/record_format.h"
 #include "imaging/record_reader.h"
 
 namespace {
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(result.recordLength > 0 && result.recordLength % 2 == 0, "records have an even length");
   fuzz::check(
       result.recordLength <= compressBound(pictureBuffers.canvas().width, pictureBuffers.canvas().height,
-                                           static_cast<std::uint8_t>(mode + 3)),
+                                           record_format::recordFormatFor(mode)),
       "record within its bound");
   if (notifier.warnings == 0) checkRecord(result, mode, pictureBuffers);
   return 0;

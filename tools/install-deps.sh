@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
 # As root it runs apt-get; otherwise it prints the exact command and stops.
-# Usage: tools/install-deps.sh build|test
+# Usage: tools/install-deps.sh build|package|test
 set -euo pipefail
 
 build_packages=(
@@ -9,17 +9,21 @@ build_packages=(
   libbenchmark-dev libc-bin
   unifont  # the label font of preview's contact sheet
 )
+# What ./run package needs beyond the build: the Windows cross-build and the Debian tools.
+package_packages=(
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev perl dpkg-dev file
+)
 test_packages=(
   clang-format clang libclang-rt-14-dev libfuzzer-14-dev perl libpalm-pdb-perl
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine64 fonts-wine xvfb x11-apps netpbm xauth locales fonts-ipafont-gothic util-linux
-  dpkg-dev file lintian groff-base
+  lintian groff-base
 )
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 build|package|test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -37,4 +41,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 echo "Installing: ${missing[*]}"
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

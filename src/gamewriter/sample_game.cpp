@@ -11,125 +11,65 @@ namespace {
 
 // ---- Texts and names (CP932) ----
 
-constexpr std::string_view kBackground = "\x94w\x8ci";             // 背景
-constexpr std::string_view kClassroom1 = "\x8b\xb3\x8e\xba\x82P";  // 教室１
-constexpr std::string_view kClassroom2 = "\x8b\xb3\x8e\xba\x82Q";  // 教室２
-constexpr std::string_view kClassroom = "\x8b\xb3\x8e\xba";        // 教室
-constexpr std::string_view kPark = "\x8c\xf6\x89\x80";             // 公園
-constexpr std::string_view kNightTown = "\x96\xe9\x82\xcc\x8aX";   // 夜の街
-constexpr std::string_view kBeach =
-    "\x8a"
-    "C";                                                                 // 海
-constexpr std::string_view kYumiRoom = "\x97S\x94\xfc\x95\x94\x89\xae";  // 祐美部屋
-constexpr std::string_view kEvent =
-    "\x83"
-    "C\x83x\x83\x93\x83g";                                       // イベント
-constexpr std::string_view kSunset = "\x97[\x8f\xc4\x82\xaf";    // 夕焼け
-constexpr std::string_view kFireworks = "\x89\xd4\x89\xce";      // 花火
-constexpr std::string_view kStars = "\x90\xaf\x8b\xf3";          // 星空
-constexpr std::string_view kRain = "\x89J";                      // 雨
-constexpr std::string_view kYumi = "\x97S\x94\xfc";              // 祐美
-constexpr std::string_view kAkira = "\x8f\xbb";                  // 晶
-constexpr std::string_view kSakuya = "\x8d\xe7\x96\xe9";         // 咲夜
-constexpr std::string_view kRei = "\x97\xe7";                    // 礼
-constexpr std::string_view kUniform = "\x90\xa7\x95\x9e";        // 制服
-constexpr std::string_view kUniform1 = "\x90\xa7\x95\x9e\x82P";  // 制服１
-constexpr std::string_view kUniform2 = "\x90\xa7\x95\x9e\x82Q";  // 制服２
-constexpr std::string_view kCasual = "\x8e\x84\x95\x9e";         // 私服
-constexpr std::string_view kCasualSummer =
-    "\x8e\x84\x95\x9e\x81"
-    "E\x89\xc4";  // 私服・夏
-constexpr std::string_view kDot =
-    "\x81"
-    "E";                                                  // ・
-constexpr std::string_view kNormal = "\x92\xca\x8f\xed";  // 通常
-constexpr std::string_view kSmile = "\x8f\xce\x8a\xe7";   // 笑顔
+constexpr std::string_view kBackground = "\x94w\x8ci";                          // 背景
+constexpr std::string_view kClassroom1 = "\x8b\xb3\x8e\xba\x82P";               // 教室１
+constexpr std::string_view kClassroom2 = "\x8b\xb3\x8e\xba\x82Q";               // 教室２
+constexpr std::string_view kClassroom = "\x8b\xb3\x8e\xba";                     // 教室
+constexpr std::string_view kPark = "\x8c\xf6\x89\x80";                          // 公園
+constexpr std::string_view kNightTown = "\x96\xe9\x82\xcc\x8aX";                // 夜の街
+constexpr std::string_view kBeach = "\x8a\x43";                                 // 海
+constexpr std::string_view kYumiRoom = "\x97S\x94\xfc\x95\x94\x89\xae";         // 祐美部屋
+constexpr std::string_view kEvent = "\x83\x43\x83x\x83\x93\x83g";               // イベント
+constexpr std::string_view kSunset = "\x97[\x8f\xc4\x82\xaf";                   // 夕焼け
+constexpr std::string_view kFireworks = "\x89\xd4\x89\xce";                     // 花火
+constexpr std::string_view kStars = "\x90\xaf\x8b\xf3";                         // 星空
+constexpr std::string_view kRain = "\x89J";                                     // 雨
+constexpr std::string_view kYumi = "\x97S\x94\xfc";                             // 祐美
+constexpr std::string_view kAkira = "\x8f\xbb";                                 // 晶
+constexpr std::string_view kSakuya = "\x8d\xe7\x96\xe9";                        // 咲夜
+constexpr std::string_view kRei = "\x97\xe7";                                   // 礼
+constexpr std::string_view kUniform = "\x90\xa7\x95\x9e";                       // 制服
+constexpr std::string_view kUniform1 = "\x90\xa7\x95\x9e\x82P";                 // 制服１
+constexpr std::string_view kUniform2 = "\x90\xa7\x95\x9e\x82Q";                 // 制服２
+constexpr std::string_view kCasual = "\x8e\x84\x95\x9e";                        // 私服
+constexpr std::string_view kCasualSummer = "\x8e\x84\x95\x9e\x81\x45\x89\xc4";  // 私服・夏
+constexpr std::string_view kDot = "\x81\x45";                                   // ・
+constexpr std::string_view kNormal = "\x92\xca\x8f\xed";                        // 通常
+constexpr std::string_view kSmile = "\x8f\xce\x8a\xe7";                         // 笑顔
 constexpr std::string_view kEyeCatch =
-    "\x83"
-    "A\x83"
-    "C\x83L\x83\x83\x83"
-    "b\x83`\x97p\x97\xa7\x82\xbf\x8a"
-    "G";  // アイキャッチ用立ち絵
-constexpr std::string_view kIcon =
-    "\x83"
-    "A\x83"
-    "C\x83R\x83\x93";  // アイコン
-constexpr std::string_view kSkip =
-    "\x83X\x83L\x83"
-    "b\x83v";                                                                 // スキップ
+    "\x83\x41\x83\x43\x83L\x83\x83\x83\x62\x83`\x97p\x97\xa7\x82\xbf\x8aG";  // アイキャッチ用立ち絵
+constexpr std::string_view kIcon = "\x83\x41\x83\x43\x83R\x83\x93";          // アイコン
+constexpr std::string_view kSkip = "\x83X\x83L\x83\x62\x83v";                // スキップ
 constexpr std::string_view kMoveScreen = "\x88\xda\x93\xae\x89\xe6\x96\xca";  // 移動画面
-constexpr std::string_view kCharacterArt =
-    "\x83L\x83\x83\x83\x89\x8a"
-    "G/";                                                                  // キャラ絵/
-constexpr std::string_view kControl = "\x90\xa7\x8c\xe4\x89\xe6\x96\xca";  // 制御画面
-constexpr std::string_view kCard = "\x83J\x81[\x83h";                      // カード
-constexpr std::string_view kMenu = "\x83\x81\x83j\x83\x85\x81[";           // メニュー
+constexpr std::string_view kCharacterArt = "\x83L\x83\x83\x83\x89\x8aG/";     // キャラ絵/
+constexpr std::string_view kControl = "\x90\xa7\x8c\xe4\x89\xe6\x96\xca";     // 制御画面
+constexpr std::string_view kCard = "\x83J\x81[\x83h";                         // カード
+constexpr std::string_view kMenu = "\x83\x81\x83j\x83\x85\x81[";              // メニュー
 
-constexpr std::string_view kTextGreeting =
-    "\x97S\x94\xfc\x81u\x82\xa8\x82\xcd\x82\xe6\x82\xa4\x81"
-    "A\x97T\x8e\xf7\x81"
-    "B\x82\xab\x82\xe5\x82\xa4\x82"
-    "\xe0\x81@\x82\xa2\x82\xa2\x82\xc4\x82\xf1\x82\xab\x82\xbe\x82\xcb\x81v";  // 祐美「おはよう、裕樹。きょうも　いいてんきだね」
-constexpr std::string_view kTextReply =
-    "\x97T\x8e\xf7\x81u\x82\xa0\x82\xa0\x81"
-    "A\x82\xa8\x82\xcd\x82\xe6\x82\xa4\x81"
-    "B\x82\xcb\x82\xde\x82\xa2"
-    "\x82\xaf\x82\xc7\x81v";  // 裕樹「ああ、おはよう。ねむいけど」
-constexpr std::string_view kTextNarration =
-    "\x82\xaa\x82\xc1\x82\xb1\x82\xa4\x82\xd6\x81@\x82\xde\x82\xa9\x82\xa4\x81@\x82\xdd\x82\xbf\x82\xcd\x81@"
-    "\x82"
-    "\xb3\x82\xad\x82\xe7\x82\xc5\x81@\x82\xa2\x82\xc1\x82\xcf\x82\xa2\x82\xbe\x82\xc1\x82\xbd\x81"
-    "B";  // がっこうへ　むかう　みちは　さくらで　いっぱいだった。
-constexpr std::string_view kTextDots =
-    "\x81"
-    "E\x81"
-    "E\x81"
-    "E\x81"
-    "E\x82\xc8\x82\xc9\x82\xa9\x81@\x82\xed\x82\xb7\x82\xea\x82\xc4\x82\xa2\x82"
-    "\xe9\x81@\x82\xab\x82\xaa\x82\xb7\x82\xe9\x81"
-    "B";  // ・・・・なにか　わすれている　きがする。
-constexpr std::string_view kTextSpeakerMark =
-    "\x81"
-    "E\x8d_\x81"
-    "E\x81u\x82\xcd\x82\xa2\x81"
-    "A\x82\xbb\x82\xa4\x82\xc5\x82\xb7\x81v";  // ・浩・「はい、そうです」
-constexpr std::string_view kTextAkira =
-    "\x8f\xbb\x81u\x82n\x82j\x81I\x81@\x82\xdc\x82\xa9\x82\xb9\x82\xc4\x81i\x82\xbd\x82\xd4\x82\xf1\x81j\x81"
-    "v";  // 晶「ＯＫ！　まかせて（たぶん）」
-constexpr std::string_view kTextAlice =
-    "\x82\xa0\x82\xe8\x82\xb7\x81u\x81w\x82\xd0\x82\xdd\x82\xc2\x81x\x82\xc1\x82\xc4\x81@"
-    "\x82\xc8\x82\xc9\x81H"
-    "\x81v";  // ありす「『ひみつ』って　なに？」
-constexpr std::string_view kTextSakuya =
-    "\x8d\xe7\x96\xe9\x81u\x82\xe6\x82\xe9\x82\xcc\x81@\x82\xb1\x82\xa4\x82\xa6\x82\xf1\x82\xcd\x81@"
-    "\x82\xb5\x82"
-    "\xb8\x82\xa9\x82\xcb\x81v";  // 咲夜「よるの　こうえんは　しずかね」
-constexpr std::string_view kTextEveryone =
-    "\x97I\x81u\x82\xa0\x81v\x97\xe7\x81u\x82\xa2\x81v\x8d\xb9\x96\xeb\x81u\x82\xa4\x81v\x8c\x92\x8e\xa1\x81u"
-    "\x82"
-    "\xa6\x81v\x97\x95\x81u\x82\xa8\x81v\x8d_"
-    "\x93\xf1\x81u\x82\xa9\x81v\x97\xf6\x90\x85\x81u\x82\xab\x81v\x97\xf6"
-    "\x95\xb6\x81u\x82\xad\x81v";  // 悠「あ」礼「い」沙耶「う」健治「え」藍「お」浩二「か」恋水「き」恋文「く」
-constexpr std::string_view kTextLaughed =
-    "\x97S\x94\xfc\x82\xcd\x81@\x82\xed\x82\xe7\x82\xc1\x82\xbd\x81"
-    "B\x97T\x8e\xf7\x82\xe0\x81@\x82\xed\x82\xe7"
-    "\x82\xc1\x82\xbd\x81"
-    "B";  // 祐美は　わらった。裕樹も　わらった。
+// Each text stays one literal, as tools/cp932lit writes it.
+// clang-format off
+constexpr std::string_view kTextGreeting = "\x97S\x94\xfc\x81u\x82\xa8\x82\xcd\x82\xe6\x82\xa4\x81\x41\x97T\x8e\xf7\x81\x42\x82\xab\x82\xe5\x82\xa4\x82\xe0\x81@\x82\xa2\x82\xa2\x82\xc4\x82\xf1\x82\xab\x82\xbe\x82\xcb\x81v";  // 祐美「おはよう、裕樹。きょうも　いいてんきだね」
+constexpr std::string_view kTextReply = "\x97T\x8e\xf7\x81u\x82\xa0\x82\xa0\x81\x41\x82\xa8\x82\xcd\x82\xe6\x82\xa4\x81\x42\x82\xcb\x82\xde\x82\xa2\x82\xaf\x82\xc7\x81v";  // 裕樹「ああ、おはよう。ねむいけど」
+constexpr std::string_view kTextNarration = "\x82\xaa\x82\xc1\x82\xb1\x82\xa4\x82\xd6\x81@\x82\xde\x82\xa9\x82\xa4\x81@\x82\xdd\x82\xbf\x82\xcd\x81@\x82\xb3\x82\xad\x82\xe7\x82\xc5\x81@\x82\xa2\x82\xc1\x82\xcf\x82\xa2\x82\xbe\x82\xc1\x82\xbd\x81\x42";  // がっこうへ　むかう　みちは　さくらで　いっぱいだった。
+constexpr std::string_view kTextDots = "\x81\x45\x81\x45\x81\x45\x81\x45\x82\xc8\x82\xc9\x82\xa9\x81@\x82\xed\x82\xb7\x82\xea\x82\xc4\x82\xa2\x82\xe9\x81@\x82\xab\x82\xaa\x82\xb7\x82\xe9\x81\x42";  // ・・・・なにか　わすれている　きがする。
+constexpr std::string_view kTextSpeakerMark = "\x81\x45\x8d_\x81\x45\x81u\x82\xcd\x82\xa2\x81\x41\x82\xbb\x82\xa4\x82\xc5\x82\xb7\x81v";  // ・浩・「はい、そうです」
+constexpr std::string_view kTextAkira = "\x8f\xbb\x81u\x82n\x82j\x81I\x81@\x82\xdc\x82\xa9\x82\xb9\x82\xc4\x81i\x82\xbd\x82\xd4\x82\xf1\x81j\x81v";  // 晶「ＯＫ！　まかせて（たぶん）」
+constexpr std::string_view kTextAlice = "\x82\xa0\x82\xe8\x82\xb7\x81u\x81w\x82\xd0\x82\xdd\x82\xc2\x81x\x82\xc1\x82\xc4\x81@\x82\xc8\x82\xc9\x81H\x81v";  // ありす「『ひみつ』って　なに？」
+constexpr std::string_view kTextSakuya = "\x8d\xe7\x96\xe9\x81u\x82\xe6\x82\xe9\x82\xcc\x81@\x82\xb1\x82\xa4\x82\xa6\x82\xf1\x82\xcd\x81@\x82\xb5\x82\xb8\x82\xa9\x82\xcb\x81v";  // 咲夜「よるの　こうえんは　しずかね」
+constexpr std::string_view kTextEveryone = "\x97I\x81u\x82\xa0\x81v\x97\xe7\x81u\x82\xa2\x81v\x8d\xb9\x96\xeb\x81u\x82\xa4\x81v\x8c\x92\x8e\xa1\x81u\x82\xa6\x81v\x97\x95\x81u\x82\xa8\x81v\x8d_\x93\xf1\x81u\x82\xa9\x81v\x97\xf6\x90\x85\x81u\x82\xab\x81v\x97\xf6\x95\xb6\x81u\x82\xad\x81v";  // 悠「あ」礼「い」沙耶「う」健治「え」藍「お」浩二「か」恋水「き」恋文「く」
+constexpr std::string_view kTextLaughed = "\x97S\x94\xfc\x82\xcd\x81@\x82\xed\x82\xe7\x82\xc1\x82\xbd\x81\x42\x97T\x8e\xf7\x82\xe0\x81@\x82\xed\x82\xe7\x82\xc1\x82\xbd\x81\x42";  // 祐美は　わらった。裕樹も　わらった。
+// clang-format on
 constexpr std::string_view kTextEnding = "\x81[\x81@\x82\xa8\x82\xed\x82\xe8\x81@\x81[";  // ー　おわり　ー
 constexpr std::string_view kTextChoice =
-    "\x82\xc7\x82\xb1\x82\xd6\x81@\x82\xa2\x82\xad\x81H";       // どこへ　いく？
-constexpr std::string_view kPlaceCorridor = "\x98L\x89\xba";    // 廊下
-constexpr std::string_view kPlaceShops = "\x8f\xa4\x93X\x8aX";  // 商店街
-constexpr std::string_view kSunday = "\x93\xfa";                // 日
-constexpr std::string_view kMonday = "\x8c\x8e";                // 月
-constexpr std::string_view kSpotCounter =
-    "\x83J\x83"
-    "E\x83\x93\x83^\x81[";  // カウンター
-constexpr std::string_view kSpotTerrace =
-    "\x83"
-    "e\x83\x89\x83X";                                                  // テラス
-constexpr std::string_view kReiSmile = "\x97\xe7_\x8f\xce\x8a\xe7";    // 礼_笑顔
-constexpr std::string_view kNoPartner = "\x81i\x82\xc8\x82\xb5\x81j";  // （なし）
+    "\x82\xc7\x82\xb1\x82\xd6\x81@\x82\xa2\x82\xad\x81H";                     // どこへ　いく？
+constexpr std::string_view kPlaceCorridor = "\x98L\x89\xba";                  // 廊下
+constexpr std::string_view kPlaceShops = "\x8f\xa4\x93X\x8aX";                // 商店街
+constexpr std::string_view kSunday = "\x93\xfa";                              // 日
+constexpr std::string_view kMonday = "\x8c\x8e";                              // 月
+constexpr std::string_view kSpotCounter = "\x83J\x83\x45\x83\x93\x83^\x81[";  // カウンター
+constexpr std::string_view kSpotTerrace = "\x83\x65\x83\x89\x83X";            // テラス
+constexpr std::string_view kReiSmile = "\x97\xe7_\x8f\xce\x8a\xe7";           // 礼_笑顔
+constexpr std::string_view kNoPartner = "\x81i\x82\xc8\x82\xb5\x81j";         // （なし）
 
 [[nodiscard]] std::string cat(std::initializer_list<std::string_view> pieces) {
   std::string out;

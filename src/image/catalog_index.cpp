@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "base/sjis.h"
@@ -59,57 +60,88 @@ void decodeName(const IndexRecord& record, std::vector<std::uint8_t>& field) {
   for (const std::uint8_t b : record.secondName) field.push_back(static_cast<std::uint8_t>(~b));
 }
 
-[[nodiscard]] std::uint8_t byteAt(ByteSpan text, std::size_t i) noexcept {
-  return i < text.size() ? text[i] : 0;
+// The system archive's pictures the catalog keeps, and their transparency. A name is tested
+// against the rows of its first name's first character, in order, and the first pattern that
+// matches keeps the picture; a name no row matches is dropped. A pattern tests the first name
+// or the second part (the text behind the first zero byte) at its start or end; '?' matches any
+// byte.
+enum class NamePart : std::uint8_t { first, second };
+enum class Anchor : std::uint8_t { start, end };
+struct SystemRule {
+  std::string_view firstCharacter;
+  NamePart part;
+  Anchor anchor;
+  std::string_view pattern;
+  std::uint8_t hasAlpha;
+};
+constexpr SystemRule kSystemRules[] = {
+    {"\x83\x41" /* ア */, NamePart::first, Anchor::end, "`????", 1},
+    {"\x83\x41" /* ア */, NamePart::first, Anchor::end, "G????", 1},
+    {"\x83\x41" /* ア */, NamePart::second, Anchor::start, "2", 1},
+    {"\x83\x41" /* ア */, NamePart::second, Anchor::start, "3", 1},
+    {"\x83\x41" /* ア */, NamePart::second, Anchor::start, "c", 1},
+    {"\x83\x41" /* ア */, NamePart::second, Anchor::start, "t", 1},
+    {"\x83X" /* ス */, NamePart::second, Anchor::start, "A", 0},
+    {"\x83X" /* ス */, NamePart::second, Anchor::start, "B", 0},
+    {"\x88\xda" /* 移 */, NamePart::second, Anchor::start, "b", 0},
+    {"\x88\xda" /* 移 */, NamePart::second, Anchor::start, "\x83L" /* キ */, 0},
+    {"\x90\xa7" /* 制 */, NamePart::second, Anchor::start, "w?????3", 1},
+    {"\x90\xa7" /* 制 */, NamePart::second, Anchor::start, "p????3", 1},
+    {"\x90\xa7" /* 制 */, NamePart::second, Anchor::end, "\x83h" /* ド */, 1},
+    {"\x90\xa7" /* 制 */, NamePart::second, Anchor::start, "\x94", 0},
+};
+
+[[nodiscard]] bool matches(std::string_view text, Anchor anchor, std::string_view pattern) noexcept {
+  if (text.size() < pattern.size()) return false;
+  const std::size_t at = anchor == Anchor::start ? 0 : text.size() - pattern.size();
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    if (pattern[i] != '?' && text[at + i] != pattern[i]) return false;
+  return true;
 }
 
-// hasAlpha of a system record that passes, or nothing when it is dropped. The first name is
-// the text before the field's first zero byte, s the text behind it up to the next one; a byte
-// tested beyond the end of either is zero.
+// hasAlpha of a system record that passes, or nothing when it is dropped.
 std::optional<std::uint8_t> systemFilter(ByteSpan field) {
   const auto firstEnd = std::find(field.begin(), field.end(), std::uint8_t{0});
-  const ByteSpan first(field.begin(), firstEnd);
-  const ByteSpan s =
-      firstEnd == field.end() ? ByteSpan{} : ByteSpan(firstEnd + 1, std::find(firstEnd + 1, field.end(), 0));
-  const std::uint8_t k0 = byteAt(first, 0);
-  const std::uint8_t k1 = byteAt(first, 1);
-  const std::uint8_t s0 = byteAt(s, 0);
-
-  if (k0 == 0x83 && k1 == 0x41) {  // ア
-    const bool marked =
-        first.size() >= 5 && (first[first.size() - 5] == 0x60 || first[first.size() - 5] == 0x47);
-    if (marked || s0 == '2' || s0 == '3' || s0 == 'c' || s0 == 't') return 1;
-  } else if (k0 == 0x83 && k1 == 0x58) {  // ス
-    if (s0 == 'A' || s0 == 'B') return 0;
-  } else if (k0 == 0x88 && k1 == 0xDA) {                              // 移
-    if (s0 == 'b' || (s0 == 0x83 && byteAt(s, 1) == 0x4C)) return 0;  // b, キ
-  } else if (k0 == 0x90 && k1 == 0xA7) {                              // 制
-    const bool w = s0 == 'w' && byteAt(s, 6) == '3';
-    const bool p = s0 == 'p' && byteAt(s, 5) == '3';
-    const bool endsWithDo = s.size() >= 2 && s[s.size() - 2] == 0x83 && s[s.size() - 1] == 0x68;  // ド
-    if (w || p || endsWithDo) return 1;
-    if (s0 == 0x94) return 0;
+  const std::string_view first = asText(ByteSpan(field.begin(), firstEnd));
+  const std::string_view second =
+      firstEnd == field.end() ? std::string_view{}
+                              : asText(ByteSpan(firstEnd + 1, std::find(firstEnd + 1, field.end(), 0)));
+  for (const SystemRule& rule : kSystemRules) {
+    if (first.starts_with(rule.firstCharacter) &&
+        matches(rule.part == NamePart::first ? first : second, rule.anchor, rule.pattern))
+      return rule.hasAlpha;
   }
   return std::nullopt;
 }
 
-// One scan copying the field onto itself, matching at every byte position: the first "・" of a
-// character name becomes a zero byte, ".psd" is dropped, "NO " is dropped with the four bytes
-// behind it (zero bytes included; past the end the field holds zeros anyway).
+// What the cleaning drops where the field holds it: a text and the bytes dropped with it ("NO "
+// takes the four bytes behind it, zero bytes included; past the end the field holds zeros anyway).
+struct DroppedText {
+  std::string_view text;
+  std::size_t bytes;
+};
+constexpr DroppedText kDroppedTexts[] = {{".psd", 4}, {"NO ", 7}};
+// The first of these in a character's name ends its first part.
+constexpr std::string_view kCharacterNameSplit = "\x81\x45";  // ・
+
+// One scan copying the field onto itself, matching at every byte position: the first
+// kCharacterNameSplit of a character name becomes a zero byte, and kDroppedTexts are dropped.
 void cleanName(ByteSpan field, ArchiveKind kind, std::vector<std::uint8_t>& cleaned) {
   cleaned.clear();
   bool splitLeft = kind == ArchiveKind::character;
   std::size_t i = 0;
   while (i < field.size()) {
     const std::string_view rest = asText(field.subspan(i));
-    if (splitLeft && rest.starts_with("\x81\x45")) {  // ・
+    if (splitLeft && rest.starts_with(kCharacterNameSplit)) {
       cleaned.push_back(0);
       splitLeft = false;
-      i += 2;
-    } else if (rest.starts_with(".psd")) {
-      i += 4;
-    } else if (rest.starts_with("NO ")) {
-      i += 7;
+      i += kCharacterNameSplit.size();
+      continue;
+    }
+    const auto dropped = std::find_if(std::begin(kDroppedTexts), std::end(kDroppedTexts),
+                                      [&](const DroppedText& d) { return rest.starts_with(d.text); });
+    if (dropped != std::end(kDroppedTexts)) {
+      i += dropped->bytes;
     } else {
       cleaned.push_back(field[i++]);
     }

@@ -11,6 +11,7 @@
 #include "image/archive_format.h"
 #include "image/catalog.h"
 #include "imaging/compress.h"
+#include "imaging/record_format.h"
 
 namespace vurovaz {
 
@@ -186,7 +187,7 @@ std::uint32_t encodePicture(const CatalogEntry& entry, ModeCode modeCode, Pictur
   params.dest = buffers.recordBuffer();
   params.width = canvas.width;
   params.height = canvas.height;
-  params.format = static_cast<std::uint8_t>(modeCode + 3);
+  params.format = record_format::recordFormatFor(modeCode);
   assert(compressBound(params.width, params.height, params.format) <= params.dest.size());
   return VGLPalmImageCompress(params, notifier);
 }

@@ -27,6 +27,21 @@ constexpr std::int32_t kFullLuminance = 0xFF0000;   // 255 x 65536
 constexpr std::int32_t kOpaqueGreyStep = 0x120000;  // 18 luminance units: fifteen opaque levels
 constexpr std::int32_t kCubeStep = 51;              // 255 / 5
 
+// Luminance weights of 65536 (0.299, 0.587, 0.114).
+struct LumaWeights {
+  std::int32_t red, green, blue;
+};
+constexpr LumaWeights kLuma = {19595, 38470, 7471};
+static_assert(kLuma.red + kLuma.green + kLuma.blue == 65536);
+
+// The colour cube's index from the channel levels 0 to 5: red steps by 18, blue by 6, green by
+// 1, and blue levels from 3 lie 90 entries further on (past all 18 x 5 lower entries).
+struct CubeLayout {
+  std::int32_t redStride, greenStride, blueStride;
+  std::int32_t upperBlueLevel, upperBlueBase;
+};
+constexpr CubeLayout kCube = {18, 1, 6, 3, 90};
+
 // The offsets of one row: for even and odd columns.
 struct RowOffsets {
   std::int32_t even, odd;
@@ -48,7 +63,7 @@ struct RowIn {
 
 [[nodiscard]] std::uint8_t greyLevel(const std::uint8_t* bgr, std::int32_t offset, bool masking,
                                      bool transparent) {
-  std::int32_t d = 19595 * bgr[2] + 38470 * bgr[1] + 7471 * bgr[0] + offset;
+  std::int32_t d = kLuma.red * bgr[2] + kLuma.green * bgr[1] + kLuma.blue * bgr[0] + offset;
   if (d > kFullLuminance) d = kFullLuminance;
   if (!masking) return static_cast<std::uint8_t>(15 - (d >> 20));
   if (transparent) return 0;
@@ -69,8 +84,8 @@ void greyRow(const RowIn& in, RowOffsets offsets, std::size_t width, std::uint8_
                                      << 4);
 }
 
-// The colour cube: index = 18 x (b >= 3 ? r + 5 : r) + 6 x b + g of the levels
-// (offset + 255 - value) / 51, split into one term per channel for each offset.
+// The colour cube's index (kCube) of the levels (offset + 255 - value) / 51, split into one
+// term per channel for each offset.
 struct CubeTerms {
   std::array<std::uint8_t, 256> red, green, blue;
 };
@@ -79,9 +94,10 @@ constexpr CubeTerms cubeTerms(std::int32_t offset) {
   CubeTerms t{};
   for (std::int32_t v = 0; v < 256; ++v) {
     const std::int32_t level = (offset + 255 - v) / kCubeStep;
-    t.red[std::size_t(v)] = static_cast<std::uint8_t>(18 * level);
-    t.green[std::size_t(v)] = static_cast<std::uint8_t>(level);
-    t.blue[std::size_t(v)] = static_cast<std::uint8_t>(6 * level + (level >= 3 ? 90 : 0));
+    t.red[std::size_t(v)] = static_cast<std::uint8_t>(kCube.redStride * level);
+    t.green[std::size_t(v)] = static_cast<std::uint8_t>(kCube.greenStride * level);
+    t.blue[std::size_t(v)] = static_cast<std::uint8_t>(
+        kCube.blueStride * level + (level >= kCube.upperBlueLevel ? kCube.upperBlueBase : 0));
   }
   return t;
 }

@@ -19,6 +19,12 @@ inline constexpr std::uint8_t kType1 = 1;        // run-length
 inline constexpr std::uint8_t kType2 = 2;        // byte LZ over a fixed dictionary
 inline constexpr std::uint8_t kType3 = 3;        // unit LZ over offsets built from the width
 
+// The format byte of the records a screen mode writes: Type3 over the mode code, whose depth and
+// wide-screen bits are the format byte's.
+[[nodiscard]] constexpr std::uint8_t recordFormatFor(std::uint32_t modeCode) noexcept {
+  return static_cast<std::uint8_t>(modeCode + kType3);
+}
+
 // Header of Type0, Type1 and Type2: format, width / 2, height (each its low 8 bits).
 inline constexpr std::size_t kShortHeaderSize = 3;  // bytes
 inline constexpr std::size_t kShortWidthByte = 1;

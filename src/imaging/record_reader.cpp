@@ -9,33 +9,17 @@ namespace {
 
 using namespace record_format;
 
-// Reads a record front to back; a read past its end fails the whole record.
-class TokenCursor {
- public:
-  explicit TokenCursor(ByteSpan bytes, std::size_t start) : bytes_(bytes), pos_(start) {}
+// The record is read front to back through a LeCursor: the next token byte, or false at the end.
+[[nodiscard]] bool take(LeCursor& in, std::uint8_t& byte) {
+  if (!in.has(1)) return false;
+  byte = in.u8();
+  return true;
+}
 
-  [[nodiscard]] bool atEnd() const { return pos_ >= bytes_.size(); }
-  [[nodiscard]] bool take(std::uint8_t& byte) {
-    if (atEnd()) return false;
-    byte = bytes_[pos_++];
-    return true;
-  }
-  [[nodiscard]] bool take(std::size_t count, ByteSpan& out) {
-    if (count > bytes_.size() - std::min(pos_, bytes_.size())) return false;
-    out = bytes_.subspan(pos_, count);
-    pos_ += count;
-    return true;
-  }
-  // After the data: nothing, or one pad byte.
-  [[nodiscard]] RecordError finish() const {
-    return bytes_.size() - std::min(pos_, bytes_.size()) <= 1 ? RecordError::none
-                                                              : RecordError::trailingBytes;
-  }
-
- private:
-  ByteSpan bytes_;
-  std::size_t pos_;
-};
+// After the data: nothing, or one pad byte.
+[[nodiscard]] RecordError finish(const LeCursor& in) {
+  return in.remaining() <= 1 ? RecordError::none : RecordError::trailingBytes;
+}
 
 // The picture being rebuilt, in units, never longer than its target.
 class PictureOut {
@@ -47,10 +31,10 @@ class PictureOut {
   [[nodiscard]] bool complete() const { return units() == target_; }
   [[nodiscard]] bool fits(std::size_t count) const { return count <= target_ - units(); }
 
-  [[nodiscard]] RecordError literals(TokenCursor& in, std::size_t count) {
+  [[nodiscard]] RecordError literals(LeCursor& in, std::size_t count) {
     if (!fits(count)) return RecordError::tooMuchOutput;
-    ByteSpan bytes;
-    if (!in.take(count * unit_, bytes)) return RecordError::truncated;
+    const ByteSpan bytes = in.bytes(count * unit_);
+    if (!in.ok()) return RecordError::truncated;
     pixels_.insert(pixels_.end(), bytes.begin(), bytes.end());
     return RecordError::none;
   }
@@ -74,28 +58,28 @@ class PictureOut {
 };
 
 RecordError readType0(ByteSpan record, DecodedPicture& picture) {
-  TokenCursor in(record, kShortHeaderSize);
+  LeCursor in(record, kShortHeaderSize);
   PictureOut out(picture.pixels, 1, static_cast<std::size_t>(picture.width) * picture.height);
   if (auto e = out.literals(in, static_cast<std::size_t>(picture.width) * picture.height);
       e != RecordError::none) {
     return e;
   }
-  return in.finish();
+  return finish(in);
 }
 
 RecordError readType1(ByteSpan record, DecodedPicture& picture, std::size_t maxBytes) {
-  TokenCursor in(record, kShortHeaderSize);
+  LeCursor in(record, kShortHeaderSize);
   PictureOut out(picture.pixels, 1, maxBytes);
   std::uint8_t token = 0;
-  while (in.take(token)) {
-    if (token == kType1End) return in.finish();
+  while (take(in, token)) {
+    if (token == kType1End) return finish(in);
     if (token == kType1Reserved) return RecordError::reservedToken;
     RecordError e = RecordError::none;
     if (token <= kType1LiteralLast) {
       e = out.literals(in, std::size_t{token} + 1);
     } else {
       std::uint8_t value = 0;
-      if (!in.take(value)) return RecordError::truncated;
+      if (!take(in, value)) return RecordError::truncated;
       const std::size_t count = token - kType1RunBias;
       if (!out.fits(count)) return RecordError::tooMuchOutput;
       picture.pixels.insert(picture.pixels.end(), count, value);
@@ -112,18 +96,18 @@ struct LzRules {
   bool repeats;              // Type3: 0x10 repeat, 0x11-0x1F reserved
 };
 
-RecordError readLzToken(TokenCursor& in, PictureOut& out, const LzRules& rules, std::uint8_t token) {
+RecordError readLzToken(LeCursor& in, PictureOut& out, const LzRules& rules, std::uint8_t token) {
   if (token <= rules.literalLast) return out.literals(in, std::size_t{token} + 1);
   if (token < kShortMatchFirst) {
     if (!rules.repeats || token != kType3Repeat) return RecordError::reservedToken;
     std::uint8_t count = 0;
-    if (!in.take(count)) return RecordError::truncated;
+    if (!take(in, count)) return RecordError::truncated;
     return out.copy(rules.offsets[0], std::size_t{count} + kRepeatCountBias);
   }
   if (token < kLongMatch)
     return out.copy(rules.offsets[token & 0x0F], static_cast<std::size_t>(token >> 4) + 1);
   std::uint8_t entry = 0;
-  if (!in.take(entry)) return RecordError::truncated;
+  if (!take(in, entry)) return RecordError::truncated;
   if (auto e = out.copy(rules.offsets[entry], static_cast<std::size_t>(token & 0x0F) + kMinMatch);
       e != RecordError::none) {
     return e;
@@ -131,18 +115,18 @@ RecordError readLzToken(TokenCursor& in, PictureOut& out, const LzRules& rules, 
   return out.literals(in, static_cast<std::size_t>((token >> 4) & 0x07));
 }
 
-RecordError readLz(TokenCursor& in, PictureOut& out, const LzRules& rules) {
+RecordError readLz(LeCursor& in, PictureOut& out, const LzRules& rules) {
   std::uint8_t token = 0;
   while (!out.complete()) {
-    if (!in.take(token)) return RecordError::tooLittleOutput;
+    if (!take(in, token)) return RecordError::tooLittleOutput;
     if (auto e = readLzToken(in, out, rules, token); e != RecordError::none) return e;
   }
-  return in.finish();
+  return finish(in);
 }
 
 RecordError readType2(ByteSpan record, DecodedPicture& picture) {
   const OffsetList dictionary = type2Dictionary(type2RowBytes(picture.format));
-  TokenCursor in(record, kShortHeaderSize);
+  LeCursor in(record, kShortHeaderSize);
   PictureOut out(picture.pixels, 1, static_cast<std::size_t>(picture.width) * picture.height);
   return readLz(in, out, {dictionary, kType2LiteralLast, false});
 }
@@ -152,7 +136,7 @@ RecordError readType3(ByteSpan record, DecodedPicture& picture) {
   if (dataOffset < kType3HeaderSize) return RecordError::badHeader;
   if (dataOffset > record.size()) return RecordError::truncated;
   const OffsetList offsets = buildOffsetList(picture.width, picture.unit);
-  TokenCursor in(record, dataOffset);
+  LeCursor in(record, dataOffset);
   PictureOut out(picture.pixels, picture.unit, static_cast<std::size_t>(picture.width) * picture.height);
   if (!out.complete()) {  // the first unit has no token
     if (auto e = out.literals(in, 1); e != RecordError::none) return e;

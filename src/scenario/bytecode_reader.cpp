@@ -263,7 +263,8 @@ BytecodeListing preferredListing(ByteSpan record) {
   return listing;
 }
 
-std::string hexNumber(const char* format, std::size_t v) {
+// One number into a printf format that takes a std::size_t.
+std::string formatted(const char* format, std::size_t v) {
   char text[48];
   std::snprintf(text, sizeof text, format, v);
   return text;
@@ -401,14 +402,8 @@ std::string expandText(ByteSpan coded, ByteSpan decodeTable) {
 
 namespace {
 
-std::string numberText(const char* format, std::uint32_t v) {
-  char text[48];
-  std::snprintf(text, sizeof text, format, static_cast<unsigned>(v));
-  return text;
-}
-
 std::string listed(std::span<const std::string_view> names, std::uint32_t v) {
-  return numberText("%u ", v) + (v < names.size() ? std::string(names[v]) : std::string("(not listed)"));
+  return formatted("%zu ", v) + (v < names.size() ? std::string(names[v]) : std::string("(not listed)"));
 }
 
 // Picture numbers are the 1-based numbers of the catalog; record indexes of the image database
@@ -416,10 +411,9 @@ std::string listed(std::span<const std::string_view> names, std::uint32_t v) {
 std::string pictureText(std::uint32_t word, const PictureInfo& pictures) {
   const std::uint32_t number = word & script::kPictureNumberMask;
   if (number == 0) return "none";
-  std::string text = numberText("%u", number) + numberText(" (record %u)", number - 1);
+  std::string text = formatted("%zu", number) + formatted(" (record %zu)", number - 1);
   if (pictures.count != 0 && number > pictures.count) {
-    text +=
-        numberText(" (beyond the image database's %u pictures)", static_cast<std::uint32_t>(pictures.count));
+    text += formatted(" (beyond the image database's %zu pictures)", pictures.count);
   } else if (number <= pictures.names.size()) {
     text += ' ';
     text += visibleText(pictures.names[number - 1], TextEncoding::cp932);
@@ -434,7 +428,7 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
     case OperandKind::value:
     case OperandKind::selector:
     case OperandKind::layer:
-      return label + numberText("%u", operand.value);
+      return label + formatted("%zu", operand.value);
     case OperandKind::text: {
       // Appended rather than "\"" + text: GCC 12 at -O3 reports a false overlap (-Wrestrict)
       // inside operator+(const char*, string&&).
@@ -448,7 +442,7 @@ std::string describeOperand(const Operand& operand, ByteSpan decodeTable, const 
     case OperandKind::scriptRow:
       return label + (operand.value == 0
                           ? std::string("none (an id not in the script table)")
-                          : numberText("%u", operand.value) + numberText(" (record %u)", operand.value - 1));
+                          : formatted("%zu", operand.value) + formatted(" (record %zu)", operand.value - 1));
     case OperandKind::place:
       return label + listed(kPlaceNames, operand.value);
     case OperandKind::weekday:
@@ -491,19 +485,19 @@ ScenarioDump dumpScenarioDatabase(ByteSpan file, const ScenarioDumpOptions& opti
   for (std::size_t i = 0; i < view.records.size(); ++i) {
     const PdbRecordView& record = view.records[i];
     const bool isTable = record.uniqueId == pdb::kDecodeTableUniqueId;
-    dump.text += hexNumber("record %zu", i) + (isTable ? "" : hexNumber(" = script row %zu", i + 1)) +
-                 hexNumber("  unique id 0x%06zX", record.uniqueId) +
-                 hexNumber("  %zu bytes", record.bytes.size()) + (isTable ? "  decode table\n" : "\n");
+    dump.text += formatted("record %zu", i) + (isTable ? "" : formatted(" = script row %zu", i + 1)) +
+                 formatted("  unique id 0x%06zX", record.uniqueId) +
+                 formatted("  %zu bytes", record.bytes.size()) + (isTable ? "  decode table\n" : "\n");
     if (isTable) continue;
     const BytecodeListing listing = readBytecode(record.bytes);
     for (const auto& instruction : listing.instructions) {
-      dump.text += hexNumber("  %04zX  ", instruction.offset);
+      dump.text += formatted("  %04zX  ", instruction.offset);
       if (options.raw) {
         for (const std::uint8_t b : record.bytes.subspan(instruction.offset, instruction.length))
-          dump.text += hexNumber("%02zX ", b);
+          dump.text += formatted("%02zX ", b);
         dump.text += " ";
       } else {
-        dump.text += hexNumber("%02zX ", instruction.opcode);
+        dump.text += formatted("%02zX ", instruction.opcode);
       }
       dump.text += describeInstruction(instruction, decodeTable, options.pictures) + "\n";
     }
@@ -513,7 +507,7 @@ ScenarioDump dumpScenarioDatabase(ByteSpan file, const ScenarioDumpOptions& opti
     }
     if (listing.error != BytecodeError::none) {
       ++dump.damagedRecords;
-      dump.text += hexNumber("  %04zX  damaged: ", listing.errorOffset) +
+      dump.text += formatted("  %04zX  damaged: ", listing.errorOffset) +
                    std::string(bytecodeErrorText(listing.error)) + "\n";
     }
   }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "gamewriter/sample_game.h"
+#include "support/temp_dir.h"
+
 namespace vurovaz {
 namespace {
 
@@ -24,10 +29,14 @@ TEST(GamePaths, TrailingSeparatorRule) {
   EXPECT_EQ(folder, std::string("game") + kPathSeparator) << "an ending separator stays single";
 }
 
-TEST(GamePaths, ArchivePathsAppendToTheFolder) {
+// The paths the converter reads name the files the game writer puts in a game folder.
+TEST(GamePaths, ArchivePathsNameTheFilesOfAGameFolder) {
+  const test::TempDir dir;
+  ASSERT_TRUE(gamewriter::writeSampleGame(dir.path()));
+  for (const char* archive : gamewriter::kSampleArchives)
+    EXPECT_TRUE(std::filesystem::is_regular_file(imageArchivePath(dir.folder(), archive))) << archive;
+  EXPECT_TRUE(std::filesystem::is_regular_file(scenarioArchivePath(dir.folder())));
   const std::string sep(1, kPathSeparator);
-  EXPECT_EQ(imageArchivePath("g" + sep, "Chr_c"), "g" + sep + "Image" + sep + "Chr_c.pcd");
-  EXPECT_EQ(scenarioArchivePath("g" + sep), "g" + sep + "system" + sep + "text_data.wbc");
   EXPECT_EQ(outputFilePath("out", "qlrimg.pdb"), "out" + sep + "qlrimg.pdb");
 }
 

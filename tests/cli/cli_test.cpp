@@ -53,7 +53,8 @@ TEST(Cli, UsageErrorsExitWithTwo) {
 TEST(Cli, VersionAndHelp) {
   const Outcome version = vurovaz("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "vurovaz 0.3.0.1227 (Version.0.03)\n");
+  // The number of project() in CMakeLists.txt and its label ("Version.0.03" for 0.3.x).
+  EXPECT_EQ(version.out, "vurovaz " VUROVAZ_PROJECT_VERSION " (" VUROVAZ_PROJECT_LABEL ")\n");
 
   const Outcome help = vurovaz("--help");
   EXPECT_EQ(help.status, 0);

@@ -3,8 +3,10 @@
 // existing database, a folder with a file in it and a plain file; none of them may change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,13 +78,10 @@ const std::vector<std::string> kModeLines = {
 class CommandLine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    game_ = new test::TempDir;
+    game_ = std::make_unique<test::TempDir>();
     ASSERT_TRUE(gamewriter::writeSampleGame(game_->path()));
   }
-  static void TearDownTestSuite() {
-    delete game_;
-    game_ = nullptr;
-  }
+  static void TearDownTestSuite() { game_.reset(); }
 
   // Runs the case in a fresh folder and checks the status, the lines, the files left and that
   // the folder's existing files are unchanged.
@@ -118,10 +117,10 @@ class CommandLine : public ::testing::Test {
     for (const auto& [name, bytes] : existing) EXPECT_EQ(test::readFileBytes(dir / name), bytes) << name;
   }
 
-  static test::TempDir* game_;
+  static std::unique_ptr<test::TempDir> game_;  // the sample game, written once for all cases
 };
 
-test::TempDir* CommandLine::game_ = nullptr;
+std::unique_ptr<test::TempDir> CommandLine::game_;
 
 TEST_F(CommandLine, HelpAndCommands) {
   const std::vector<std::string> programHelp = {
@@ -130,7 +129,7 @@ TEST_F(CommandLine, HelpAndCommands) {
       "  convert                     Convert the game's data into qlrimg.pdb and qlrscn.pdb",
       "  make-sample                 Write a small sample game in the game's own file formats",
       "  help                        Show the help of the program or of one command",
-      "  --game DIR                  The game's installation folder (default: $VUROVAZ_GAME_DIR)",
+      "  --game DIR                  The game's installation folder (convert, catalog, preview and",
   };
   const Case cases[] = {
       {.what = "no command: the help, and nothing done", .args = "", .status = 2, .outLines = programHelp},

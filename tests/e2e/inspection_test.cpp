@@ -13,6 +13,7 @@
 #include "gamewriter/sample_game.h"
 #include "preview/preview.h"
 #include "support/cp932.h"
+#include "support/generators.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -184,6 +185,12 @@ TEST_F(Inspection, DumpScenarioNamesInstructionsAndPictures) {
        {},
        {"vurovaz: error: ",
         "this is the image database (qlrimg.pdb), not the scenario database; use preview or check"}},
+      {"a catalog that does not match the image database",
+       "dump-scenario " + scn + " --images " + img + " --game " + q(dir() / "big" / "game"),
+       0,
+       {},
+       {"vurovaz: note: the game's catalog has",
+        "pictures, the image database 26: the names may belong to other"}},
       {"--images must be the image database",
        "dump-scenario " + scn + " --images " + scn,
        1,
@@ -289,7 +296,7 @@ TEST_F(Inspection, PreviewSaysWhatItGuessedAndWhatItWrote) {
        "preview " + img + " --out " + q(dir() / "a-file" / "sub") + " --sheet " + q(dir() / "never.png"),
        1,
        {},
-       {"cannot write", "a-file/sub: Not a directory"},
+       {"cannot create the output folder", "a-file/sub: Not a directory"},
        {"Contact sheet", "Wrote"}},
       {"a sheet without --out",
        "preview " + img + " --sheet " + q(dir() / "only.png") + " --scale 2",
@@ -304,10 +311,32 @@ TEST_F(Inspection, PreviewSaysWhatItGuessedAndWhatItWrote) {
        {},
        {"this is the scenario database (qlrscn.pdb), not the image database; use dump-scenario or check"}},
   });
+  // The game folder from the environment counts as --game: nothing is guessed.
+  const ProgramRun fromEnvironment =
+      test::runProgram(VUROVAZ_EXE, "preview " + img + " --out " + q(dir() / "env"),
+                       "VUROVAZ_GAME_DIR=" + q(dir() / "small" / "game"));
+  EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
+  EXPECT_EQ(fromEnvironment.err.find("guessed"), std::string::npos) << fromEnvironment.err;
+  for (int picture = 1; picture <= 26; ++picture) {
+    const auto known = png(dir() / "known" / preview::previewFileName(std::size_t(picture)));
+    const auto env = png(dir() / "env" / preview::previewFileName(std::size_t(picture)));
+    ASSERT_TRUE(known && env) << picture;
+    EXPECT_EQ(known->pixels, env->pixels) << "picture " << picture;
+  }
   const ProgramRun guessed = vurovaz("preview " + img + " --out " + q(dir() / "guessed"));
   EXPECT_EQ(occurrences(guessed.err, "transparency guessed"), 1u) << guessed.err;
   const ProgramRun failed = vurovaz("preview " + img + " --out " + q(dir() / "a-file" / "sub"));
-  EXPECT_EQ(occurrences(failed.err, "cannot write"), 1u) << failed.err;
+  EXPECT_EQ(occurrences(failed.err, "vurovaz: error:"), 1u) << failed.err;
+  // A folder that exists but where a picture's file cannot be made: the first failure stops it.
+  fs::create_directories(dir() / "blocked" / preview::previewFileName(1));
+  const ProgramRun blocked =
+      vurovaz("preview " + img + " --out " + q(dir() / "blocked") + " --sheet " + q(dir() / "blocked.png"));
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(occurrences(blocked.err, "vurovaz: error: cannot write"), 1u) << blocked.err;
+  EXPECT_NE(blocked.err.find("0001.png: Is a directory"), std::string::npos) << blocked.err;
+  EXPECT_EQ(blocked.out.find("Contact sheet"), std::string::npos) << blocked.out;
+  EXPECT_FALSE(fs::exists(dir() / "blocked" / preview::previewFileName(2)));
+  EXPECT_FALSE(fs::exists(dir() / "blocked.png"));
   EXPECT_FALSE(fs::exists(dir() / "never.png"));
 
   // The sheet honours --scale: its cells are twice as large.
@@ -356,9 +385,9 @@ TEST(PreviewTransparency, TheGuessMatchesTheCatalogOnHardPictures) {
 TEST(PreviewCutRecords, ShowWhatDecodesAndSaySo) {
   test::TempDir dir;
   const fs::path game = dir.path() / "game";
-  std::uint32_t seed = 7;
-  const auto noise = paint(800, 600, [&seed](int, int) -> std::array<std::uint8_t, 4> {
-    seed = seed * 1103515245u + 12345u;
+  test::Lcg lcg(7);
+  const auto noise = paint(800, 600, [&lcg](int, int) -> std::array<std::uint8_t, 4> {
+    const std::uint32_t seed = lcg.next();
     return {std::uint8_t(seed >> 24), std::uint8_t(seed >> 16), std::uint8_t(seed >> 8), 255};
   });
   ASSERT_TRUE(gamewriter::writeImageArchiveFile(

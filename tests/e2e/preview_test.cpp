@@ -10,6 +10,7 @@
 #include "imaging/compress.h"
 #include "imaging/record_reader.h"
 #include "pdb/palm_database.h"
+#include "support/generators.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz::preview {
@@ -264,11 +265,8 @@ TEST(PreviewDatabase, StopsAtTheFirstFileItCannotWrite) {
 // bytes, and the preview shows the rows they hold and stripes the rest.
 TEST(PreviewDatabase, ShowsARecordCutAtTheSizeLimitAsCut) {
   std::vector<std::uint8_t> pixels(320 * 240);
-  std::uint32_t seed = 12345;
-  for (auto& p : pixels) {
-    seed = seed * 1103515245u + 12345u;
-    p = std::uint8_t((seed >> 16) % 216);
-  }
+  test::Lcg lcg(12345);
+  for (auto& p : pixels) p = std::uint8_t((lcg.next() >> 16) % 216);
   const auto record = compressed(pixels, 320, 240, 0x93);
   ASSERT_EQ(record.size(), kType3SizeLimit);
   test::TempDir out;

@@ -18,6 +18,7 @@
 
 #include "image/catalog.h"
 #include "image/convert_images.h"
+#include "imaging/record_format.h"
 #include "imaging/record_reader.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
@@ -295,7 +296,7 @@ void checkImageDatabase(const std::filesystem::path& path, ModeCode mode) {
     EXPECT_EQ(file.records[r].uniqueId, 0x34F300u + r);
     DecodedPicture decoded;
     ASSERT_EQ(readImageRecord(file.records[r].bytes, decoded), RecordError::none);
-    EXPECT_EQ(decoded.format, std::uint8_t(mode + 3));
+    EXPECT_EQ(decoded.format, std::uint8_t(mode | record_format::kType3));
     const SamplePicture* picture = pictureOf(catalog.entries[r]);
     ASSERT_NE(picture, nullptr);
     const auto rgba = preview::toRgba(decoded, picture->hasAlpha != 0);

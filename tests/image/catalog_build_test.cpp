@@ -145,13 +145,15 @@ TEST_F(CatalogBuild, FullCatalogLeavesOutTheRestWithOneMessage) {
   EXPECT_EQ(panel_.messages(), std::vector<std::string>{sj("画像が多すぎます\n54 枚を読み込みませんでした")});
 }
 
-TEST_F(CatalogBuild, FreeCatalogReleasesIt) {
+// The catalog holds room for kCatalogCapacity entries; freeing it gives that memory back (a
+// cleared vector would keep it for the rest of the run), and a freed catalog finds nothing.
+TEST_F(CatalogBuild, FreeCatalogGivesItsMemoryBack) {
   write("Back_c", {picture("a", "1")});
   ImageCatalog catalog = build();
   const std::vector<std::string_view> name = {"a", "1"};
   EXPECT_EQ(findImage(catalog, makePictureName(name)), 1);
   EXPECT_EQ(freeCatalog(catalog), 0);
-  EXPECT_TRUE(catalog.entries.empty());
+  EXPECT_EQ(catalog.entries.capacity(), 0u);
   EXPECT_EQ(catalogCount(catalog), 0u);
   EXPECT_EQ(findImage(catalog, makePictureName(name)), 0);
 }

@@ -20,6 +20,7 @@
 #include "jobapi/job_context.h"
 #include "pdb/pdb_reader.h"
 #include "support/cp932.h"
+#include "support/generators.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"
 
@@ -190,11 +191,8 @@ TEST_F(ImageConversion, UnwritableOutputFolderIsReportedAndStillSucceeds) {
 
 TEST_F(ImageConversion, OversizedType3RecordWarnsThroughThePanel) {
   ImageArchivePicture noise = picture(0, 0, 800, 600);
-  std::uint32_t state = 12345;
-  for (auto& byte : noise.pixels) {
-    state = state * 1103515245u + 12345u;
-    byte = std::uint8_t(state >> 23);
-  }
+  test::Lcg lcg(12345);
+  for (auto& byte : noise.pixels) byte = std::uint8_t(lcg.next() >> 23);
   addArchive("Event_c", {noise});
   settings.modeCode = 0x90;
   EXPECT_EQ(run(), 0);

@@ -23,6 +23,7 @@
 #include "job/job_steps.h"
 #include "jobapi/job_context.h"
 #include "support/cp932.h"
+#include "support/generators.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"
 
@@ -88,10 +89,8 @@ ImageArchivePicture picture(std::string first, int left, int top, int right, int
 // Every byte random: at 320 x 320, 8 bits its record passes 64K.
 ImageArchivePicture noise(std::string first, std::uint32_t seed) {
   ImageArchivePicture p = picture(std::move(first), 0, 0, 800, 600, 0);
-  for (auto& byte : p.pixels) {
-    seed = seed * 1103515245u + 12345u;
-    byte = std::uint8_t(seed >> 23);
-  }
+  test::Lcg lcg(seed);
+  for (auto& byte : p.pixels) byte = std::uint8_t(lcg.next() >> 23);
   return p;
 }
 

@@ -10,10 +10,14 @@
 
 #include "imaging/match_reference.h"
 
+#include "support/generators.h"
+
 namespace vurovaz {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::cat;
+using test::counting;
 
 class RecordingNotifier : public CompressNotifier {
  public:
@@ -61,21 +65,9 @@ Written compress(const Picture& pic, CompressNotifier* notifier = nullptr,
   return {dest, length};
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 Bytes repeated(std::size_t count, Bytes unit) {
   Bytes out;
   for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), unit.begin(), unit.end());
-  return out;
-}
-
-Bytes counting(std::uint8_t first, std::uint8_t last) {
-  Bytes out;
-  for (int v = first; v <= last; ++v) out.push_back(static_cast<std::uint8_t>(v));
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "imaging/pixels.h"
 
+#include "support/generators.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,13 +130,9 @@ TEST(ConvertPixels, AsymmetricFixtureExposesSwaps) {
 TEST(ConvertPixels, InPlaceEqualsSeparateBuffers) {
   constexpr std::int32_t kWidth = 160, kHeight = 120;
   Bytes source(3 * kWidth * kHeight), alpha(kWidth * kHeight);
-  std::uint32_t seed = 7;
-  for (auto* plane : {&source, &alpha}) {
-    for (auto& b : *plane) {
-      seed = seed * 1103515245u + 12345u;
-      b = static_cast<std::uint8_t>(seed >> 24);
-    }
-  }
+  test::Lcg lcg(7);
+  for (auto* plane : {&source, &alpha})
+    for (auto& b : *plane) b = static_cast<std::uint8_t>(lcg.next() >> 24);
   for (std::uint8_t method : {kMethodGrey4, kMethodColour8, kMethodColour16}) {
     for (std::uint8_t dither : {0, 1}) {
       for (std::uint8_t threshold : {0, 248}) {

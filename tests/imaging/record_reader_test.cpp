@@ -2,28 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "imaging/compress.h"
 
+#include "support/generators.h"
+
 namespace vurovaz {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes counting(std::uint8_t first, std::uint8_t last) {
-  Bytes out;
-  for (int v = first; v <= last; ++v) out.push_back(static_cast<std::uint8_t>(v));
-  return out;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using test::cat;
+using test::counting;
 
 TEST(ReadImageRecord, DecodesEveryMethod) {
   const Bytes row24 = cat({{5, 5, 5, 5, 9}, counting(1, 19)});
@@ -165,26 +160,23 @@ TEST(ReadImageRecord, Type1OutputIsBoundOnlyByTheCallersMaximum) {
       << "a picture larger than the maximum is refused before decoding";
 }
 
-TEST(RecordErrorText, NamesEveryError) {
+// A text copied to a second case would tell two faults apart by nothing.
+TEST(RecordErrorText, EveryErrorHasItsOwnText) {
+  std::set<std::string_view> texts;
   for (int e = 0; e <= static_cast<int>(RecordError::trailingBytes); ++e) {
-    EXPECT_NE(recordErrorText(static_cast<RecordError>(e)), "unknown error") << e;
+    const std::string_view text = recordErrorText(static_cast<RecordError>(e));
+    EXPECT_FALSE(text.empty()) << e;
+    EXPECT_TRUE(texts.insert(text).second) << "error " << e << " repeats \"" << text << '"';
   }
 }
 
 // Pictures of the shapes the system writes: a random one, and a structured one with runs, row
 // repeats, two-pixel dither, gradients and noise, which exercises every token kind.
-Bytes randomPicture(std::size_t size, std::uint32_t seed) {
-  Bytes out(size);
-  for (auto& b : out) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return out;
-}
+Bytes randomPicture(std::size_t size, std::uint32_t seed) { return test::noise(size, seed); }
 
 Bytes structuredPicture(std::size_t rowBytes, std::size_t rows) {
   Bytes out(rowBytes * rows);
-  std::uint32_t seed = 99;
+  test::Lcg lcg(99);
   for (std::size_t y = 0; y < rows; ++y) {
     for (std::size_t x = 0; x < rowBytes; ++x) {
       std::uint8_t v;
@@ -199,8 +191,8 @@ Bytes structuredPicture(std::size_t rowBytes, std::size_t rows) {
           v = static_cast<std::uint8_t>(x / 3 + y / 7);  // gradient
           break;
         default:
-          seed = seed * 1103515245u + 12345u;
-          v = static_cast<std::uint8_t>((seed >> 29) == 0 ? seed >> 16 : x / 9);  // sparse noise
+          const std::uint32_t r = lcg.next();
+          v = static_cast<std::uint8_t>((r >> 29) == 0 ? r >> 16 : x / 9);  // sparse noise
       }
       out[y * rowBytes + x] = v;
     }

@@ -1,8 +1,11 @@
 #include "imaging/resample.h"
 
+#include "support/generators.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -29,15 +32,8 @@ ResampleParams wholePlane(const Bytes& source, Bytes& dest, std::uint8_t channel
   return p;
 }
 
-// Pseudo-random samples that the golden digests below were derived from independently.
-Bytes lcgPlane(std::size_t size, std::uint32_t seed) {
-  Bytes out(size);
-  for (auto& b : out) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return out;
-}
+// Pseudo-random samples for the digest cases below.
+Bytes lcgPlane(std::size_t size, std::uint32_t seed) { return test::noise(size, seed); }
 
 std::uint32_t fnv1a(std::span<const std::uint8_t> bytes) {
   std::uint32_t h = 0x811c9dc5u;
@@ -138,9 +134,9 @@ struct DigestCase {
   std::uint32_t digest;      // FNV-1a of the whole output plane, rows never written left zero
 };
 
-// Derived from a separate double-precision model of the same rounding points. The off-design
-// factors make positions, weights and sums inexact, so any FMA contraction, excess precision or
-// reordering shows; the last case also reads past the plane's last row and column.
+// The digests are those of modelPlane's output below. The off-design factors make positions,
+// weights and sums inexact, so any FMA contraction, excess precision or reordering shows; the
+// last case also reads past the plane's last row and column.
 const std::vector<DigestCase> kDigests = {
     {3, 800, 600, 0, 0, 800, 600, kFifth, kFifth, 1, 160, 120, 120, 0xef77f674u},
     {3, 800, 600, 0, 0, 800, 600, kTwoFifths, kTwoFifths, 2, 320, 240, 240, 0xcfb4761du},
@@ -158,7 +154,55 @@ ResampleParams digestParams(const DigestCase& c, const Bytes& source, Bytes& des
   return p;
 }
 
-TEST(ResampleArea, GoldenDigestsAreExact) {
+// The definition, one output sample at a time: the source rows under the output row, the first
+// and last weighted by the part they cover, give one column sum; the columns under the output
+// pixel, weighted the same way, give the pixel's sum; the byte is trunc(norm x sum). Every value
+// the converter keeps as a float (a position, a remaining weight, a running sum) is rounded to
+// float at the same point, and samples past the plane count as zero.
+Bytes modelPlane(const DigestCase& c, const Bytes& source) {
+  const auto toFloat = [](double v) { return static_cast<float>(v); };
+  const std::size_t ch = c.channels, rowBytes = ch * std::size_t(c.width), rows = std::size_t(c.height);
+  const auto sample = [&](std::size_t row, std::size_t column) -> double {
+    return row < rows && column < rowBytes ? source[row * rowBytes + column] : 0.0;
+  };
+  const float stepY = toFloat(1.0 / double(c.scaleY));
+  const float stepX = toFloat(1.0 / double(c.scaleX));
+  const float norm = toFloat(double(c.scaleX) * c.scaleY);
+  // A weighted run from position start over step units: first, whole units, then the last part.
+  const auto run = [&](float start, float step, const auto& value) {
+    const float first = std::floor(start);
+    const float fraction = start - first;
+    auto unit = static_cast<std::size_t>(first);
+    float sum = toFloat((1.0 - fraction) * value(unit));
+    float remaining = toFloat(double(fraction) + step - 1.0);
+    for (++unit; remaining >= 1.0f; ++unit) {
+      sum = toFloat(value(unit) + double(sum));
+      remaining = toFloat(remaining - 1.0);
+    }
+    if (remaining > 0.0f) sum = toFloat(double(remaining) * value(unit) + sum);
+    return sum;
+  };
+  Bytes out(ch * std::size_t(c.outWidth) * std::size_t(c.outHeight), 0);
+  float y = float(c.regionY);
+  for (std::size_t r = 0; double(c.regionY) + c.regionHeight > y && r < std::size_t(c.outHeight); ++r) {
+    float x = float(c.regionX);
+    for (std::size_t col = 0; double(c.regionX) + c.regionWidth > x && col < std::size_t(c.outWidth); ++col) {
+      for (std::size_t k = 0; k < ch; ++k) {
+        const auto columnSum = [&](std::size_t pixel) -> double {
+          return run(y, stepY, [&](std::size_t row) { return sample(row, pixel * ch + k); });
+        };
+        const float sum = run(x, stepX, columnSum);
+        out[(r * std::size_t(c.outWidth) + col) * ch + k] =
+            static_cast<std::uint8_t>(static_cast<std::int64_t>(std::trunc(double(norm) * sum)));
+      }
+      x = toFloat(double(x) + stepX);
+    }
+    y = toFloat(double(y) + stepY);
+  }
+  return out;
+}
+
+TEST(ResampleArea, EqualsTheModelByteForByte) {
   for (const auto& c : kDigests) {
     const Bytes source = lcgPlane(std::size_t{c.channels} * c.width * c.height, c.seed);
     Bytes dest(std::size_t{c.channels} * c.outWidth * c.outHeight, 0);
@@ -166,7 +210,9 @@ TEST(ResampleArea, GoldenDigestsAreExact) {
     ASSERT_EQ(resampleArea(p), 0);
     EXPECT_EQ(p.outWidth, c.outWidth);
     EXPECT_EQ(p.outHeight, c.outHeight);
-    EXPECT_EQ(fnv1a(dest), c.digest) << "seed " << c.seed;
+    const Bytes model = modelPlane(c, source);
+    EXPECT_EQ(fnv1a(model), c.digest) << "seed " << c.seed << ": the table holds the model's digests";
+    EXPECT_TRUE(dest == model) << "seed " << c.seed;
   }
 }
 

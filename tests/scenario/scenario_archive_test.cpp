@@ -10,6 +10,7 @@
 #include "gamewriter/scenario_archive_writer.h"
 #include "jobapi/job_context.h"
 #include "support/cp932.h"
+#include "support/generators.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"
 
@@ -38,15 +39,7 @@ ScenarioDataLayout scriptsOfSize(std::size_t bytes) {
 }
 
 // Bytes zlib cannot shrink, so the stream is about as long as the data.
-std::vector<std::uint8_t> noise(std::size_t bytes) {
-  std::vector<std::uint8_t> out(bytes);
-  std::uint32_t state = 12345;
-  for (auto& b : out) {
-    state = state * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(state >> 24);
-  }
-  return out;
-}
+std::vector<std::uint8_t> noise(std::size_t bytes) { return test::noise(bytes, 12345); }
 
 TEST(ScenarioArchive, RejectsDamagedFilesWithTheirMessage) {
   const auto small = scriptsOfSize(200);

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -62,12 +61,27 @@ TEST(EncodeText, LongTextsAreCutAt4095Bytes) {
   EXPECT_EQ(code.back(), 0);
 }
 
-TEST(TextCodeTable, CodesAreDistinctAndStringRowsComeFirst) {
+// What the handheld shows is the decode table's expansion of each code: every row's text, coded
+// alone, must come back from the table as that text, so a code given twice or a table entry
+// out of step with the encoder shows here.
+TEST(TextCodeTable, EveryRowComesBackThroughTheDecodeTable) {
+  Bytes record(kDecodeTableBytes);
+  ASSERT_EQ(buildDecodeTable(record), kDecodeTableBytes);
   const auto table = textCodeTable();
-  std::set<std::uint8_t> codes;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    EXPECT_EQ(table[i].isString(), i < 16) << "row " << i + 1;
-    EXPECT_TRUE(codes.insert(table[i].code).second) << "row " << i + 1 << " repeats a code";
+    const TextCodeRow& row = table[i];
+    SCOPED_TRACE(testing::Message() << "row " << i + 1);
+    EXPECT_EQ(row.isString(), i < 16);
+    const Bytes text = row.isString() ? bytesOf(row.key)
+                                      : Bytes{std::uint8_t(row.character >> 8), std::uint8_t(row.character)};
+    ASSERT_EQ(encoded(text), (Bytes{row.code, 0}));
+    const std::uint16_t entry = loadBe16(record.data() + 2 * row.code);
+    if (row.isString()) {
+      ASSERT_LT(entry, record.size());
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[entry])), row.key);
+    } else {
+      EXPECT_EQ(entry, row.character);
+    }
   }
 }
 

@@ -74,6 +74,7 @@ void expectIdle(Checks& checks, const App& app);
 using Command = std::function<void(Checks&, const std::vector<std::string>& args)>;
 void checkResources(Checks& checks, const std::vector<std::string>& args);
 void checkPanel(Checks& checks, const std::vector<std::string>& args);
+void checkTextFits(Checks& checks, const std::vector<std::string>& args);
 void registerScenarios(std::vector<std::pair<std::string, Command>>& commands);
 
 }  // namespace vurovaz::windows_test

@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
   using namespace vurovaz::windows_test;
-  std::vector<std::pair<std::string, Command>> commands{{"resources", checkResources}, {"panel", checkPanel}};
+  std::vector<std::pair<std::string, Command>> commands{
+      {"resources", checkResources}, {"panel", checkPanel}, {"text-fits", checkTextFits}};
   registerScenarios(commands);
 
   const std::string name = argc > 1 ? argv[1] : "";

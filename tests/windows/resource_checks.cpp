@@ -144,13 +144,15 @@ const ExpectedItem kPanelItems[] = {
     {1005, "Button", "参照", kButton | kTab, BS_PUSHBUTTON | kTab, 195, 55, 25, 14},
     {kNoId, "Button", "変換設定", kButton, BS_GROUPBOX, 5, 75, 215, 55},
     {kNoId, "Static", "解像度と色数", kStatic, SS_RIGHT, 20, 90, 40, 12},
-    {1006, "ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 70, 90, 100, 95},
+    // Widened from 100: "160x160 , 4bpp(monochrome)" needs 113 in the dialog font (text-fits).
+    {1006, "ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 70, 90, 113, 95},
     {kNoId, "Static", "変換するファイル", kStatic, SS_RIGHT, 10, 110, 52, 12},
     {1007, "ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 70, 110, 100, 95},
     {1010, "Static", "", kStatic, SS_LEFT, 5, 135, 215, 8},
     {kNoId, "Static", "", kStatic, SS_ETCHEDHORZ, 5, 170, 212, 1},
-    {1003, "msctls_progress32", "", WS_BORDER, WS_BORDER, 5, 175, 195, 10},
-    {1008, "Static", "0.0%", kStatic, SS_RIGHT, 200, 175, 18, 10},
+    // The percentage label widened from 18 so that "100.0%" fits, the bar shortened to make room.
+    {1003, "msctls_progress32", "", WS_BORDER, WS_BORDER, 5, 175, 189, 10},
+    {1008, "Static", "0.0%", kStatic, SS_RIGHT, 194, 175, 26, 10},
 };
 
 const ExpectedItem kAboutItems[] = {
@@ -289,8 +291,11 @@ void checkVersion(Checks& checks, const std::string& exe) {
   if (!VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr) {
     return checks.expect(false, "the version resource has fixed file information");
   }
-  checks.expect(fixed->dwFileVersionMS == 0x00000003 && fixed->dwFileVersionLS == 1227,
-                "file version 0.3.0.1227");
+  // The numbers of project() in CMakeLists.txt.
+  checks.expectNumber(HIWORD(fixed->dwFileVersionMS), VUROVAZ_VERSION_MAJOR, "file version, major");
+  checks.expectNumber(LOWORD(fixed->dwFileVersionMS), VUROVAZ_VERSION_MINOR, "file version, minor");
+  checks.expectNumber(HIWORD(fixed->dwFileVersionLS), VUROVAZ_VERSION_PATCH, "file version, patch");
+  checks.expectNumber(LOWORD(fixed->dwFileVersionLS), VUROVAZ_VERSION_TWEAK, "file version, build");
   checks.expect(fixed->dwProductVersionMS == 0x00010000 && fixed->dwProductVersionLS == 0,
                 "product version 1.0.0.0");
   checks.expectNumber(fixed->dwFileType, VFT_APP, "file type");
@@ -302,7 +307,11 @@ void checkVersion(Checks& checks, const std::string& exe) {
   } else {
     checks.expect(false, "the version resource names its language");
   }
-  checks.expectText(versionString(info, "FileVersion"), "0, 3, 0, 1227", "FileVersion");
+  checks.expectText(versionString(info, "FileVersion"),
+                    std::to_string(VUROVAZ_VERSION_MAJOR) + ", " + std::to_string(VUROVAZ_VERSION_MINOR) +
+                        ", " + std::to_string(VUROVAZ_VERSION_PATCH) + ", " +
+                        std::to_string(VUROVAZ_VERSION_TWEAK),
+                    "FileVersion");
   checks.expectText(versionString(info, "ProductVersion"), "1, 0, 0, 0", "ProductVersion");
   checks.expectText(versionString(info, "InternalName"), "vurovaz", "InternalName");
   checks.expectText(versionString(info, "OriginalFilename"), "vurovaz.exe", "OriginalFilename");

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows program under Wine: builds vurovaz.exe and its test driver with MinGW-w64, starts
 # Xvfb and a fresh Japanese Wine prefix (system code page 932), runs the unit tests, then works
-# the real program through its windows: resources, the panel as it opens, refused starts, the
-# keyboard, both folder choosers, conversions compared byte for byte with the command-line
-# program, cancelling, the About box and closing during a job. Screenshots go to
+# the real program through its windows: resources, the panel as it opens, its texts measured
+# against their controls, refused starts, the keyboard, both folder choosers (a folder too long
+# for quillmer2.exe after it included), conversions compared byte for byte with the command-line
+# program, cancelling, the About box, closing during a job, and a REG_EXPAND_SZ game folder in
+# the registry. Wine's own fonts (fonts-wine) draw the frames. Screenshots go to
 # build/windows-test/. Every wait is bounded; Xvfb and wineserver are stopped at the end.
 #
 # Environment: VUROVAZ_CLI, the command-line program (default build/default/cli/vurovaz, built
@@ -67,6 +69,11 @@ game=$out/game/データ表   # its last character, 表, ends in the byte 0x5C i
 game_win=$(winpath "$game")
 exe_folder_win="$(winpath "$app_build/app")\\"
 
+# A folder whose path leaves no room for quillmer2.exe in a 260-byte buffer: 249 bytes as Z:\….
+long_folder=$out/$(printf 'L%.0s' $(seq $((249 - ${#out} - 3))))
+mkdir -p "$long_folder"
+long_folder_win=$(winpath "$long_folder")
+
 say "sample game and the command-line program's databases"
 "$cli" make-sample "$game" >/dev/null
 # Enough pictures for a run that lasts a few seconds, to be photographed at work.
@@ -103,6 +110,7 @@ reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic'
 # Where the game's (32-bit) installer records its folder, here without the trailing backslash.
 reg_add 'HKLM\SOFTWARE\marten\Quillmer2' /v DataDirectory /d "$game_win" /reg:32
+mkdir -p "$WINEPREFIX/drive_c/vurovaz-out"
 # Wine's own frame fonts (the caption buttons are Marlett glyphs), where this Wine's font search
 # does not look.
 for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
@@ -136,10 +144,19 @@ drive resources "$(winpath "$exe")"
 say "the running program"
 (cd "$out" && exec "$wine" "$exe" </dev/null >"$out/vurovaz.log" 2>&1) &
 drive panel "$game_win\\" "$exe_folder_win"
+drive text-fits
 drive refused-modes "$exe_folder_win"
 drive no-game-folder
+mkdir -p "$out/not-a-game" "$out/app-refused"
+printf 'an earlier qlrimg.pdb' >"$out/app-refused/qlrimg.pdb"
+drive no-game-data "$(winpath "$out/not-a-game")" "$(winpath "$out/app-refused")"
+[[ $(cat "$out/app-refused/qlrimg.pdb") == "an earlier qlrimg.pdb" && $(ls "$out/app-refused") == qlrimg.pdb ]] ||
+  fail "a refused game folder changed the output folder: $(ls "$out/app-refused")"
 drive browse-game "$game_win"
-drive browse-output "$(winpath "$out/app-all")"
+drive browse-long-folder "$long_folder_win"
+# A folder at the top of drive C:, which Wine's browser reaches: deep Z:\ folders it does not
+# always reach before it shows.
+drive browse-output 'C:\vurovaz-out'
 
 say "conversion, default mode, every database"
 drive convert "$game_win" "$(winpath "$out/app-all")" 1 0
@@ -170,6 +187,11 @@ drive close-about
 
 say "closing the window during a job"
 drive close-during-job "$game_win" "$(winpath "$out/app-closed")"
+
+say "a REG_EXPAND_SZ game folder, expanded"
+reg_add 'HKLM\SOFTWARE\marten\Quillmer2' /v DataDirectory /t REG_EXPAND_SZ /d '%VUROVAZ_TEST_STAGE%\game\データ表' /reg:32
+(cd "$out" && VUROVAZ_TEST_STAGE=$(winpath "$out") exec "$wine" "$exe" </dev/null >>"$out/vurovaz.log" 2>&1) &
+drive game-folder "$game_win\\"
 
 echo
 echo "Windows program tests passed. Screenshots: $out/panel-running.png, $out/panel-finished.png, $out/about-box.png"

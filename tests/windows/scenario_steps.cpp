@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <cpuid.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace vurovaz::windows_test {
@@ -89,6 +91,23 @@ void noGameFolder(Checks& checks, const std::vector<std::string>&) {
   dismiss(checks, expectMessageBox(checks, app, "quillmer2.exe のパスを指定して下さい", kShortWaitMs));
   checks.expect(IsWindowVisible(app.panel) && IsWindowVisible(app.main), "Escape leaves the panel in place");
   setText(app.control(1001), folder);
+}
+
+// no-game-data FOLDER OUT: a game folder without any of the game's files is refused with one
+// message box naming it, and no job starts; the fields are put back as they were.
+void noGameData(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 2) checks.fatal("usage: no-game-data FOLDER OUT");
+  const App app = findApp(checks);
+  const std::string game = textOf(app.control(1001));
+  const std::string out = textOf(app.control(1002));
+  setText(app.control(1001), args[0]);
+  setText(app.control(1002), args[1]);
+  postCommand(app.panel, IDOK);
+  dismiss(checks,
+          expectMessageBox(checks, app, args[0] + "\\ にゲームのデータが見つかりません", kShortWaitMs));
+  expectIdle(checks, app);
+  setText(app.control(1001), game);
+  setText(app.control(1002), out);
 }
 
 // convert GAME OUT MODE-ROW FILE-ROW [about]: runs a job to its final message and leaves that
@@ -180,21 +199,52 @@ void browseGame(Checks& checks, const std::vector<std::string>& args) {
   setText(app.control(1001), saved);
 }
 
+// browse-long-folder FOLDER: a folder so long that quillmer2.exe does not fit after it in the
+// dialog's buffer; cancelling the file dialog leaves it in the field.
+void browseLongFolder(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 1) checks.fatal("usage: browse-long-folder FOLDER");
+  const App app = findApp(checks);
+  const std::string saved = textOf(app.control(1001));
+  const std::string folder = args[0] + "\\";
+  checks.expect(folder.size() + std::strlen("quillmer2.exe") >= MAX_PATH && folder.size() < MAX_PATH,
+                "the folder leaves no room for quillmer2.exe (" + std::to_string(folder.size()) + " bytes)");
+  setText(app.control(1001), folder);
+  postCommand(app.panel, 1004);
+  closeChooser(checks, waitForChooser(checks, app), IDCANCEL);
+  checks.expectText(textOf(app.control(1001)), folder, "the long folder after cancelling");
+  setText(app.control(1001), saved);
+}
+
+// game-folder EXPECTED: the game folder field as the program opened.
+void gameFolderField(Checks& checks, const std::vector<std::string>& args) {
+  if (args.size() != 1) checks.fatal("usage: game-folder EXPECTED");
+  const App app = findApp(checks);
+  checks.expectText(textOf(app.control(1001)), args[0], "game folder field (from the registry)");
+}
+
 // browse-output FOLDER: the typed folder is preselected, so OK keeps it (without a backslash);
-// cancelling changes nothing.
+// cancelling changes nothing. Wine's browser does not always reach a preselected folder before
+// it shows; such a try is logged with what it chose and made again.
 void browseOutput(Checks& checks, const std::vector<std::string>& args) {
   if (args.size() != 1) checks.fatal("usage: browse-output FOLDER");
   const App app = findApp(checks);
   const std::string saved = textOf(app.control(1002));
-  setText(app.control(1002), args[0] + "\\");
-  postCommand(app.panel, 1005);
-  HWND chooser = waitForChooser(checks, app);
-  if (chooser != nullptr) {
+  constexpr int kTries = 3;
+  std::string chosen;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    setText(app.control(1002), args[0] + "\\");
+    postCommand(app.panel, 1005);
+    HWND chooser = waitForChooser(checks, app);
+    if (chooser == nullptr) break;
     // The selection is made once the browser has filled its tree; give it a moment.
     Sleep(1000);
     closeChooser(checks, chooser, IDOK);
+    chosen = textOf(app.control(1002));
+    if (chosen == args[0]) break;
+    std::printf("  try %d of %d: the browser had not reached the preselected folder and chose \"%s\"\n",
+                attempt, kTries, utf8(chosen).c_str());
   }
-  checks.expectText(textOf(app.control(1002)), args[0], "output folder chosen from the preselection");
+  checks.expectText(chosen, args[0], "output folder chosen from the preselection");
 
   postCommand(app.panel, 1005);
   closeChooser(checks, waitForChooser(checks, app), IDCANCEL);
@@ -228,7 +278,7 @@ void about(Checks& checks, const std::vector<std::string>&) {
     checks.fatal("the About box did not open");
   }
   checks.expect(GetWindow(box, GW_OWNER) == app.main, "the About box is owned by the main window");
-  checks.expectText(textOf(GetDlgItem(box, 1000)), "Version.0.03", "version text");
+  checks.expectText(textOf(GetDlgItem(box, 1000)), VUROVAZ_VERSION_LABEL, "version text");
   const ExpectedCpu cpu = hostCpu();
   const struct {
     int id;
@@ -303,12 +353,15 @@ void closeDuringJob(Checks& checks, const std::vector<std::string>& args) {
 void registerScenarios(std::vector<std::pair<std::string, Command>>& commands) {
   commands.emplace_back("refused-modes", refusedModes);
   commands.emplace_back("no-game-folder", noGameFolder);
+  commands.emplace_back("no-game-data", noGameData);
   commands.emplace_back("convert", convert);
   commands.emplace_back("start", startJob);
   commands.emplace_back("dismiss", dismissFinal);
   commands.emplace_back("cancel", cancelJob);
   commands.emplace_back("browse-game", browseGame);
   commands.emplace_back("browse-output", browseOutput);
+  commands.emplace_back("browse-long-folder", browseLongFolder);
+  commands.emplace_back("game-folder", gameFolderField);
   commands.emplace_back("about", about);
   commands.emplace_back("close-about", closeAbout);
   commands.emplace_back("close-during-job", closeDuringJob);

@@ -1,0 +1,21 @@
+// The command line's paths are UTF-8 text on every system: the Windows build's manifest makes
+// UTF-8 its code page, so argv, fopen and stat take UTF-8 there too. std::filesystem must be
+// told so, or the Windows C++ library takes a plain string for Latin-1.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vurovaz::cli {
+
+[[nodiscard]] inline std::filesystem::path pathFromText(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+[[nodiscard]] inline std::string textFromPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace vurovaz::cli

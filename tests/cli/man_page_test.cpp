@@ -1,0 +1,126 @@
+// The man page against the program's own help: the same commands, and for each command the same
+// long options, so that neither can change without the other.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "support/program_run.h"
+
+namespace vurovaz {
+namespace {
+
+using Options = std::set<std::string>;
+
+// roff writes a hyphen as \-.
+[[nodiscard]] std::string withoutRoffHyphens(std::string text) {
+  for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+    text.erase(at, 1);
+  return text;
+}
+
+[[nodiscard]] bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Long options named in a text: "--out" in help output, "\-\-out" in roff.
+[[nodiscard]] Options longOptions(const std::string& source) {
+  const std::string text = withoutRoffHyphens(source);
+  Options found;
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && isNameCharacter(text[end])) ++end;
+    std::string name = text.substr(at + 2, end - at - 2);
+    while (!name.empty() && name.back() == '-') name.pop_back();
+    if (!name.empty() && name.front() >= 'a' && name.front() <= 'z') found.insert(name);
+    at = end;
+  }
+  found.erase("help");  // every command takes it; the OPTIONS section says so once
+  return found;
+}
+
+// The man page's commands (".SS vurovaz NAME") with the options of their sections.
+[[nodiscard]] std::map<std::string, Options> manPageCommands(const std::string& page) {
+  constexpr std::string_view kHeading = ".SS vurovaz ";
+  std::map<std::string, Options> commands;
+  std::istringstream lines(page);
+  std::string line, current, section;
+  const auto close = [&] {
+    if (!current.empty()) commands[current] = longOptions(section);
+    section.clear();
+  };
+  while (std::getline(lines, line)) {
+    if (line.starts_with(kHeading)) {
+      close();
+      current = withoutRoffHyphens(line.substr(kHeading.size()));
+    } else if (line.starts_with(".SH")) {
+      close();
+      current.clear();
+    } else {
+      section += line + "\n";
+    }
+  }
+  close();
+  return commands;
+}
+
+// The commands the program's help lists: lines indented by two or more spaces that begin with a
+// lower-case word, followed by two or more spaces and its description.
+[[nodiscard]] std::set<std::string> helpCommands(const std::string& help) {
+  std::set<std::string> commands;
+  std::istringstream lines(help);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start < 2 || start == std::string::npos || line[start] < 'a' || line[start] > 'z') continue;
+    std::size_t end = start;
+    while (end < line.size() && isNameCharacter(line[end])) ++end;
+    if (line.compare(end, 2, "  ") != 0 || line.find_first_not_of(' ', end) == std::string::npos) continue;
+    commands.insert(line.substr(start, end - start));
+  }
+  return commands;
+}
+
+TEST(ManPage, NamesEveryCommandAndOptionOfTheHelp) {
+  const std::string page = test::readFileBytes(VUROVAZ_MAN_PAGE);
+  ASSERT_FALSE(page.empty()) << VUROVAZ_MAN_PAGE;
+  const auto documented = manPageCommands(page);
+
+  const test::ProgramRun help = test::runProgram(VUROVAZ_EXE, "--help");
+  ASSERT_EQ(help.status, 0) << help.err;
+  const auto listed = helpCommands(help.out);
+  ASSERT_GE(listed.size(), 5u) << "the help's command list was not recognised:\n" << help.out;
+
+  std::set<std::string> documentedNames;
+  for (const auto& [name, options] : documented) documentedNames.insert(name);
+  EXPECT_EQ(documentedNames, listed) << "the man page's commands (.SS vurovaz NAME) and --help differ";
+
+  for (const auto& name : listed) {
+    const test::ProgramRun commandHelp = test::runProgram(VUROVAZ_EXE, "help " + name);
+    ASSERT_EQ(commandHelp.status, 0) << name << ": " << commandHelp.err;
+    const auto it = documented.find(name);
+    if (it == documented.end()) continue;
+    EXPECT_EQ(it->second, longOptions(commandHelp.out)) << "options of " << name;
+  }
+  // The program-wide options: the man page's OPTIONS section, the help's first block.
+  const std::size_t options = page.find(".SH OPTIONS");
+  ASSERT_NE(options, std::string::npos);
+  const std::size_t helpOptions = help.out.find("Options:");
+  ASSERT_NE(helpOptions, std::string::npos) << help.out;
+  EXPECT_EQ(longOptions(page.substr(options, page.find(".SH COMMANDS") - options)),
+            longOptions(help.out.substr(helpOptions, help.out.find("\n\n", helpOptions) - helpOptions)));
+}
+
+TEST(ManPage, CarriesTheProgramsVersion) {
+  const std::string page = test::readFileBytes(VUROVAZ_MAN_PAGE);
+  const test::ProgramRun version = test::runProgram(VUROVAZ_EXE, "--version");
+  ASSERT_EQ(version.status, 0);
+  const std::string number = version.out.substr(0, version.out.find(' ', sizeof "vurovaz"));
+  EXPECT_NE(page.find("\"" + number + "\""), std::string::npos) << number;
+}
+
+}  // namespace
+}  // namespace vurovaz

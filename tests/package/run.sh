@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The packages in dist/ (made by ./run package) as a user gets them: lintian on the .deb; the
+# .deb unpacked into a scratch root, its program run from there (--version, its man page
+# rendered, the sample game converted and compared byte for byte with the build's own
+# program); `cmake --install` with a GNU prefix and DESTDIR; the zip's contents, and its
+# command-line program run under Wine by tests/windows/cli.sh. Every program run is bounded.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+out=$root/build/package-test
+cli=$root/build/default/cli/vurovaz
+
+say() { printf '\n== %s\n' "$*"; }
+fail() { printf '\nFAIL: %s\n' "$*" >&2; exit 1; }
+bounded() { timeout 120 "$@" </dev/null; }
+
+version=$(sed -n 's/^project(vurovaz VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[[ -n $version ]] || fail "no version in CMakeLists.txt's project()"
+deb=dist/vurovaz_${version}_$(dpkg --print-architecture).deb
+zip=dist/vurovaz-${version}-windows-x64.zip
+for artefact in "$deb" "$zip"; do
+  [[ -f $artefact ]] || fail "$artefact is missing; run ./run package first"
+  (cd dist && sha256sum -c --quiet "$(basename "$artefact").sha256") || fail "$artefact does not match its checksum"
+done
+rm -rf "$out"
+mkdir -p "$out"
+
+say "lintian $deb"
+bounded lintian --tag-display-limit 0 --fail-on error "$deb" || fail "lintian reports errors"
+
+say "the package's control fields and files"
+fields=$(dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends Description)
+echo "$fields"
+for field in "Package: vurovaz" "Version: $version" "Section: utils" "Maintainer: " "Depends: .*libc6" \
+  "Depends: .*zlib1g" "Description: "; do
+  grep -q "^$field" <<<"$fields" || fail "the control file lacks \"$field\""
+done
+expected_files="./usr/bin/vurovaz
+./usr/share/doc/vurovaz/LICENSE
+./usr/share/doc/vurovaz/README.md
+./usr/share/doc/vurovaz/changelog.gz
+./usr/share/doc/vurovaz/copyright
+./usr/share/man/man1/vurovaz.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+[[ $files == "$expected_files" ]] || fail "the package holds other files:"$'\n'"$files"
+
+say "the installed program, from a scratch root"
+scratch=$out/root
+dpkg -x "$deb" "$scratch"
+installed=$scratch/usr/bin/vurovaz
+[[ $(bounded "$installed" --version) == "vurovaz $version "* ]] || fail "the installed program's --version"
+page=$out/vurovaz.txt
+zcat "$scratch/usr/share/man/man1/vurovaz.1.gz" | timeout 120 groff -man -Tutf8 -P-cbou -ww 2>"$out/groff.log" >"$page" ||
+  fail "the man page does not render"
+[[ ! -s $out/groff.log ]] || fail "groff warns about the man page: $(cat "$out/groff.log")"
+grep -q "vurovaz $version" "$page" || fail "the rendered man page does not carry the version"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" ENVIRONMENT FILES EXAMPLE; do
+  grep -q "^$section" "$page" || fail "the man page has no $section section"
+done
+bounded "$installed" make-sample "$out/game" >/dev/null
+for mode in 160x160-4bpp 320x320-8bpp; do
+  mkdir -p "$out/installed-$mode" "$out/built-$mode"
+  bounded "$installed" convert --game "$out/game" --out "$out/installed-$mode" --mode "$mode" >/dev/null 2>&1 ||
+    fail "the installed program's conversion ($mode)"
+  bounded "$cli" convert --game "$out/game" --out "$out/built-$mode" --mode "$mode" >/dev/null 2>&1 ||
+    fail "the built program's conversion ($mode)"
+  for database in qlrimg.pdb qlrscn.pdb; do
+    cmp "$out/built-$mode/$database" "$out/installed-$mode/$database" ||
+      fail "the installed program's $database ($mode) differs"
+  done
+  echo "same databases from the installed program ($mode)"
+done
+
+say "cmake --install with a GNU prefix and DESTDIR"
+DESTDIR=$out/destdir bounded cmake --install build/default --prefix /opt/vurovaz >/dev/null
+for file in bin/vurovaz share/man/man1/vurovaz.1 share/doc/vurovaz/README.md share/doc/vurovaz/LICENSE; do
+  [[ -f $out/destdir/opt/vurovaz/$file ]] || fail "cmake --install did not put $file under DESTDIR/prefix"
+done
+[[ -x $out/destdir/opt/vurovaz/bin/vurovaz ]] || fail "the installed program is not executable"
+
+say "the Windows zip"
+top=vurovaz-${version}-windows-x64
+listing=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
+expected_listing="$top/LICENSE.txt
+$top/README.txt
+$top/vurovaz-cli.exe
+$top/vurovaz.exe"
+[[ $listing == "$expected_listing" ]] || fail "the zip holds other files:"$'\n'"$listing"
+mkdir -p "$out/zip"
+(cd "$out/zip" && cmake -E tar xf "$root/$zip")
+grep -q $'\r$' "$out/zip/$top/README.txt" || fail "README.txt lacks Windows line ends"
+grep -q 'DataDirectory' "$out/zip/$top/README.txt" || fail "README.txt does not name the registry value"
+tests/windows/cli.sh "$out/zip/$top/vurovaz-cli.exe"
+
+echo
+echo "Package tests passed: $deb, $zip"

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The command line built for Windows, under Wine, against the Linux build: the same version and
+# help, the same usage errors, a sample game written into a folder whose name is outside the
+# system code page (Japanese with an é, while Wine runs with the Japanese code page 932), and
+# every accepted mode's databases, byte for byte the Linux program's. Every Wine run is bounded.
+# Usage: tests/windows/cli.sh [VUROVAZ-CLI.EXE]   (default: build/mingw/cli/vurovaz-cli.exe)
+# Environment: VUROVAZ_CLI, the Linux program (default build/default/cli/vurovaz).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+exe=$(realpath "${1:-build/mingw/cli/vurovaz-cli.exe}")
+cli=$(realpath "${VUROVAZ_CLI:-build/default/cli/vurovaz}")
+out=$root/build/windows-cli-test
+
+say() { printf '\n== %s\n' "$*"; }
+fail() { printf '\nFAIL: %s\n' "$*" >&2; exit 1; }
+[[ -f $exe ]] || fail "$exe is missing (cmake --build --preset mingw)"
+[[ -x $cli ]] || fail "$cli is missing (cmake --build --preset default)"
+wine=$(command -v wine64 || true)
+[[ -n $wine ]] || wine=/usr/lib/wine/wine64
+wineserver=$(command -v wineserver || true)
+[[ -n $wineserver ]] || wineserver=/usr/lib/wine/wineserver
+[[ -x $wine && -x $wineserver ]] || fail "wine64 and wineserver not found"
+locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' || fail "the ja_JP.UTF-8 locale is missing (tests/windows/run.sh makes it)"
+
+WINEPREFIX=$out/prefix "$wineserver" -k >/dev/null 2>&1 || true
+rm -rf "$out"
+mkdir -p "$out"
+export WINEPREFIX=$out/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+unset DISPLAY WINELOADER WINESERVER
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+timeout 180 "$wine" wineboot -i </dev/null >"$out/wineboot.log" 2>&1 || fail "wineboot failed (see $out/wineboot.log)"
+
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+# Runs the Windows program; its standard output and error go to $out/win.out and $out/win.err
+# with the C runtime's CR LF line ends made LF. Returns its exit status.
+run_win() {
+  local status=0
+  timeout 150 "$wine" "$exe" "$@" </dev/null >"$out/win.out" 2>"$out/win.err" || status=$?
+  sed -i 's/\r$//' "$out/win.out" "$out/win.err"
+  return $status
+}
+run_linux() {
+  local status=0
+  timeout 150 "$cli" "$@" </dev/null >"$out/linux.out" 2>"$out/linux.err" || status=$?
+  return $status
+}
+same_run() {  # ARGS...: the same exit status, output and messages on both
+  local win_status=0 linux_status=0
+  run_win "$@" || win_status=$?
+  run_linux "$@" || linux_status=$?
+  [[ $win_status == "$linux_status" ]] || fail "$*: exit status $win_status on Windows, $linux_status on Linux"
+  cmp -s "$out/win.out" "$out/linux.out" || fail "$*: standard output differs: $(diff "$out/linux.out" "$out/win.out" | head)"
+  cmp -s "$out/win.err" "$out/linux.err" || fail "$*: messages differ: $(diff "$out/linux.err" "$out/win.err" | head)"
+  echo "same on both (exit $win_status): $*"
+}
+
+say "version, help and usage errors"
+same_run --version
+same_run --help
+same_run help convert
+same_run convert --game nowhere --mode 800x600-8bpp
+same_run frobnicate
+
+say "a sample game in a folder named outside the code page"
+folder=$out/データ表é
+game=$folder/game
+run_win make-sample "$(winpath "$game")" || fail "make-sample under Wine: $(cat "$out/win.err")"
+run_linux make-sample "$out/linux-game" || fail "make-sample on Linux"
+diff -r "$out/linux-game" "$game" >/dev/null || fail "the Windows program's sample game differs from the Linux one's"
+echo "same sample game: $(find "$game" -type f | wc -l) files under $game"
+
+say "conversions compared with the Linux program's"
+for mode in 160x160-4bpp 160x160-8bpp 160x160-16bpp 320x320-4bpp 320x320-8bpp; do
+  mkdir -p "$folder/$mode" "$out/linux-$mode"
+  run_win convert --game "$(winpath "$game")" --out "$(winpath "$folder/$mode")" --mode "$mode" ||
+    fail "convert $mode under Wine: $(tail -n 5 "$out/win.err")"
+  # The summary names the databases, with the folder's name as UTF-8 text and their real size.
+  summary=$(tail -n 1 "$out/win.err")
+  [[ $summary == *"データ表é\\$mode\\qlrimg.pdb"* && $summary != *" 0 bytes"* ]] ||
+    fail "convert $mode: the summary line does not name the databases as written: $summary"
+  run_linux convert --game "$game" --out "$out/linux-$mode" --mode "$mode" || fail "convert $mode on Linux"
+  for database in qlrimg.pdb qlrscn.pdb; do
+    cmp "$out/linux-$mode/$database" "$folder/$mode/$database" || fail "$database ($mode) differs"
+  done
+  echo "same databases: $mode"
+done
+run_win convert --game "$(winpath "$out/missing")" --out "$(winpath "$folder")" && fail "a missing game folder was accepted"
+grep -q '^vurovaz: .*missing' "$out/win.err" || fail "the refusal is not a vurovaz: message naming the folder: $(cat "$out/win.err")"
+
+echo
+echo "Windows command-line tests passed."
