@@ -142,6 +142,8 @@ void suggestGameFolder(const std::string& gameFolder, Language language) {
     case StartResult::noGameFolder:
     case StartResult::modeRefused:
       return kExitUsage;
+    case StartResult::cannotStart:
+      return kExitFailure;
     case StartResult::cancelRequested:
       return kExitFailure;  // cannot happen: no job ran before
   }
