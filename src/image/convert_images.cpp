@@ -32,7 +32,9 @@ namespace {
   }
   for (std::size_t i = 0; i < count; ++i) {
     context.reportProgress(base + int((std::int64_t(i) * span) / std::int64_t(count)));
-    if (context.isCancelled()) break;
+    // With workers the taker gives the processor away whenever it waits in take(); yielding as
+    // well would put it behind its own workers on a busy machine and hold them back.
+    if (pool.threads() > 0 ? context.cancelRequested() : context.isCancelled()) break;
     const CatalogEntry& entry = catalog.entries[i];
     const std::string label = pictureLabel(entry);
     context.showStatus({.stage = Stage::picture, .index = i, .count = count, .picture = label});
