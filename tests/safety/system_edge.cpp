@@ -388,7 +388,7 @@ TEST_F(SystemEdge, TwoWritersIntoOneFolderLeaveOneWholeDatabase) {
   ASSERT_NE(second.images, reference().images);
   ASSERT_NE(second.scenario, reference().scenario);
 
-  constexpr int kRounds = 12;
+  constexpr int kRounds = 20;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     test::TempDir out;
