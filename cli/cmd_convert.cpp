@@ -115,6 +115,18 @@ struct ConvertOptions {
          gameDataPresent(settings.gameFolder);
 }
 
+// A folder inside the game's (Image, system) is a likely slip: when the folder above holds the
+// game, a note names it.
+void suggestGameFolder(const std::string& gameFolder, Language language) {
+  std::string parent = parentFolder(gameFolder);
+  if (parent.empty()) return;
+  const std::string shownParent = parent;
+  addTrailingSeparator(parent);
+  if (!gameDataPresent(parent)) return;
+  std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::note, language)).c_str(),
+               gameFolderHint(shownParent, language).c_str());
+}
+
 // Runs one job to its end and says in its last line what it wrote; Ctrl+C is the cancel
 // command, a second one ends the program at once.
 [[nodiscard]] int runConversion(const JobSettings& settings, const TerminalOptions& options) {
@@ -124,10 +136,14 @@ struct ConvertOptions {
   switch (job.startOrCancel()) {
     case StartResult::started:
       break;
+    case StartResult::noGameData:
+      if (!options.quiet) suggestGameFolder(settings.gameFolder, options.language);
+      return kExitUsage;
     case StartResult::noGameFolder:
     case StartResult::modeRefused:
-    case StartResult::noGameData:
       return kExitUsage;
+    case StartResult::cannotStart:
+      return kExitFailure;
     case StartResult::cancelRequested:
       return kExitFailure;  // cannot happen: no job ran before
   }

@@ -38,6 +38,10 @@ struct DumpArguments {
       printError("the game's catalog could not be read whole; picture names are not shown");
     } else {
       if (options.pictures.count == 0) options.pictures.count = game.names.size();
+      if (options.pictures.count != game.names.size())
+        printNote("the game's catalog has " + std::to_string(game.names.size()) +
+                  " pictures, the image database " + std::to_string(options.pictures.count) +
+                  ": the names may belong to other pictures");
       options.pictures.names = std::move(game.names);
     }
   }

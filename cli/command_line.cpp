@@ -45,18 +45,6 @@ constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
 constexpr bool isSeparator(char c) { return c == '/'; }
 #endif
 
-// The folder above path, or empty at a root or a single relative name. The path is UTF-8 (on
-// Windows too, by the program's manifest), whose characters never hold a byte 0x5C or 0x2F.
-[[nodiscard]] std::string parentFolder(std::string_view path) {
-  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
-  std::size_t last = std::string_view::npos;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (isSeparator(path[i])) last = i;
-  }
-  if (last == std::string_view::npos || last + 1 == path.size()) return {};
-  return std::string(path.substr(0, last == 0 ? 1 : last));
-}
-
 [[nodiscard]] bool isFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -95,6 +83,16 @@ constexpr bool isSeparator(char c) { return c == '/'; }
 
 // UTF-8 on Windows too: the program's manifest makes it the code page of the arguments.
 std::string shown(std::string_view argument) { return visibleText(argument, TextEncoding::utf8); }
+
+std::string parentFolder(std::string_view path) {
+  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (isSeparator(path[i])) last = i;
+  }
+  if (last == std::string_view::npos || last + 1 == path.size()) return {};
+  return std::string(path.substr(0, last == 0 ? 1 : last));
+}
 
 void printError(std::string_view text) { printLine("error", text); }
 void printNote(std::string_view text) { printLine("note", text); }

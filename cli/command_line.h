@@ -16,6 +16,10 @@ inline constexpr std::string_view kProgramName = "vurovaz";
 [[nodiscard]] std::string shown(std::string_view argument);
 
 // One line "vurovaz: error: text" / "vurovaz: note: text" on standard error.
+// The folder above path, or empty at a root or a single relative name. The path is UTF-8 (on
+// Windows too, by the program's manifest), whose characters never hold a byte 0x5C or 0x2F.
+[[nodiscard]] std::string parentFolder(std::string_view path);
+
 void printError(std::string_view text);
 void printNote(std::string_view text);
 

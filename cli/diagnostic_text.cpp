@@ -32,16 +32,29 @@ constexpr CatalogueRow kCatalogue[] = {
     {noGameFolder, "no game folder given; pass --game with the folder that holds quillmer2.exe",
      "ゲームのフォルダが指定されていません; quillmer2.exe のあるフォルダを --game で指定して下さい"},
     {modeRefused, "mode {mode} is not supported yet", "{mode}: {panel}"},
+    {cannotStart, "cannot start the conversion: {reason}", "{panel}: {reason}"},
     {noGameData, "no game data in {path}: none of {detail} is there",
      "{path} にゲームのデータが見つかりません ({detail} のどれもありません)"},
     {archiveUnreadable, "cannot read {path}: {reason}; its pictures are left out",
      "{panel}: {path}: {reason}; その画像は入りません"},
+    {archiveNotRegular, "{path} is not a regular file; its pictures are left out",
+     "{panel}: {path} は通常のファイルではありません; その画像は入りません"},
+    {catalogOutOfMemory, "not enough memory to read the picture archives; no database is written",
+     "メモリが足りないため画像アーカイブを読み込めませんでした; データベースは作成しません"},
     {archiveDamaged, "the index of {path} is damaged; the pictures from the damage on are left out",
      "{panel}: {path}; 壊れた所から後の画像は入りません"},
     {catalogFull, "too many pictures: {count} left out (the database holds 2047)", "{panel}"},
     {noPictures, "no pictures found in {path}", "{path} に画像が見つかりません"},
     {pictureArchiveUnreadable, "picture {picture}: cannot read {path}: {reason}",
      "画像 {picture}: {path} が読み込めませんでした: {reason}"},
+    {pictureArchiveNotRegular, "picture {picture}: {path} is not a regular file",
+     "画像 {picture}: {path} は通常のファイルではありません"},
+    {imagesOutOfMemory, "not enough memory to convert the pictures; qlrimg.pdb is not written",
+     "{panel}: メモリが足りません"},
+    {workersOutOfMemory, "not enough memory for {count} workers; try --jobs {detail}",
+     "{panel}: {count} 個のワーカーにはメモリが足りません; --jobs {detail} を試して下さい"},
+    {fewerWorkers, "not enough {detail} for more workers: the pictures are converted by {count}",
+     "メモリかスレッドが足りないため、画像は {count} 個のワーカーで変換します"},
     {pictureTooLarge, "picture {picture} is too large for the picture buffer", "画像 {panel}"},
     {pictureInflateInit, "picture {picture}: zlib cannot start inflating: {detail}",
      "画像 {picture}: {panel}"},
@@ -51,6 +64,9 @@ constexpr CatalogueRow kCatalogue[] = {
      "画像 {picture}: {panel}; 先頭の 65,534 バイトだけを残しました"},
     {imagesNotWritten, "cannot write {path}: {detail}", "{panel}: {path}: {detail}"},
     {scenarioUnreadable, "cannot read {path}: {reason}", "{panel}: {path}: {reason}"},
+    {scenarioNotRegular, "{path} is not a regular file", "{panel}: {path} は通常のファイルではありません"},
+    {scenarioOutOfMemory, "not enough memory to convert the scenario; qlrscn.pdb is not written",
+     "{panel}: メモリが足りません"},
     {scenarioInflateInit, "{path}: zlib cannot start inflating: {detail}", "{panel}: {path}"},
     {scenarioInputUsedUp, "{path}: the archive ends inside its data (inflate error, avail_in == 0)",
      "{panel}: {path}"},
@@ -217,6 +233,13 @@ std::string moreText(DiagCode code, std::uint64_t more, Language language) {
   for (const CatalogueRow& row : kMore)
     if (row.code == code) pattern = inLanguage(row, language);
   return filled(pattern, {.code = code, .count = more}, language);
+}
+
+std::string gameFolderHint(std::string_view parent, Language language) {
+  const std::string folder = shownPath(parent);
+  return language == Language::japanese
+             ? folder + " にはゲームのデータがあります; --game " + folder + " ではありませんか"
+             : folder + " holds the game's data; did you mean --game " + folder + "?";
 }
 
 std::string statusText(const JobStatus& status, Language language) {

@@ -33,6 +33,9 @@ enum class Language : std::uint8_t { english, japanese };
 // The line that ends a flood of one code after the ones shown: "and 12 more pictures not found".
 [[nodiscard]] std::string moreText(DiagCode code, std::uint64_t more, Language language);
 
+// The note after a refused game folder whose parent holds the game: "did you mean --game PARENT?".
+[[nodiscard]] std::string gameFolderHint(std::string_view parent, Language language);
+
 // The stage in words: "scenario 12/60", "picture 37/174 Back_c/背景/bg0188".
 [[nodiscard]] std::string statusText(const JobStatus& status, Language language);
 

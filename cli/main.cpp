@@ -16,8 +16,8 @@ namespace {
 
 constexpr const char* kFooter =
     "Options several commands share:\n"
-    "  --game DIR                  The game's installation folder (convert and catalog: default\n"
-    "                              $VUROVAZ_GAME_DIR)\n"
+    "  --game DIR                  The game's installation folder (convert, catalog, preview and\n"
+    "                              check: default $VUROVAZ_GAME_DIR)\n"
     "  --out DIR                   Folder that receives what the command writes\n"
     "\n"
     "Run 'vurovaz help COMMAND' for the options of one command.";

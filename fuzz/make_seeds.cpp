@@ -70,7 +70,7 @@ void catalogSeeds(SeedWriter& seeds, const SampleGame& game) {
     if (a == 2) seeds.write("catalog", "Chr_c_full_after_3", fuzz::withOptions(index, {a, 3}));
   }
   ImageArchivePicture odd;
-  odd.firstName = "\x82\x50";  // １
+  odd.firstName = "\x82P";  // １
   odd.secondName = "a";
   odd.firstLength = 0x7FFFFFFF;
   const ImageArchive longName = imageArchive(std::span(&odd, 1), {.count = 1000, .fileBytes = std::nullopt});

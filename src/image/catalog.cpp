@@ -4,32 +4,14 @@
 
 #include <array>
 #include <cassert>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "base/c_file.h"
 #include "base/paths.h"
 #include "image/archive_format.h"
 #include "jobapi/job_context.h"
+#include "pdb/input_file.h"
 
 namespace vurovaz {
-namespace {
-
-// Up to limit bytes from the start of the file, or nothing when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> readFileStart(const std::string& path, std::size_t limit) {
-  const CFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes(limit);
-  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  if (std::ferror(file.get())) return std::nullopt;
-  bytes.resize(read);
-  return bytes;
-}
-
-}  // namespace
 
 std::size_t catalogCount(const ImageCatalog& catalog) noexcept {
   std::size_t count = 0;
@@ -50,18 +32,18 @@ ArchiveIndexResult readArchiveIndex(JobContext& context, ImageCatalog& catalog, 
                                     std::string_view archive, ArchiveKind kind) {
   assert(catalog.entries.size() == kCatalogCapacity && next <= kMaxCatalogPictures);
   const std::string path = imageArchivePath(context.settings().gameFolder, archive);
-  errno = 0;
-  const auto bytes = readFileStart(path, archive_format::kIndexReadBytes);
-  if (!bytes) {
-    context.report({.code = DiagCode::archiveUnreadable,
+  std::vector<std::uint8_t> bytes;
+  if (const ReadResult read = readFileStart(path, archive_format::kIndexReadBytes, bytes); !read.ok()) {
+    context.report({.code = read.status == ReadStatus::notRegular ? DiagCode::archiveNotRegular
+                                                                  : DiagCode::archiveUnreadable,
                     .archive = std::string(archive),
                     .path = path,
-                    .systemError = errno});
+                    .systemError = read.error});
     return {};
   }
   const std::span<CatalogEntry> freeSlots =
       std::span(catalog.entries).subspan(next, kMaxCatalogPictures - next);
-  const ArchiveIndexResult result = catalogArchiveIndex(*bytes, archive, kind, freeSlots);
+  const ArchiveIndexResult result = catalogArchiveIndex(bytes, archive, kind, freeSlots);
   if (result.damaged) {
     context.report({.code = DiagCode::archiveDamaged, .archive = std::string(archive), .path = path});
   }

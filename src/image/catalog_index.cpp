@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "base/sjis.h"
@@ -113,23 +114,34 @@ std::optional<std::uint8_t> systemFilter(ByteSpan field) {
   return std::nullopt;
 }
 
-// One scan copying the field onto itself, matching at every byte position: the first "・" of a
-// character name becomes a zero byte, ".psd" is dropped, "NO " is dropped with the four bytes
-// behind it (zero bytes included; past the end the field holds zeros anyway).
+// What the cleaning drops where the field holds it: a text and the bytes dropped with it ("NO "
+// takes the four bytes behind it, zero bytes included; past the end the field holds zeros anyway).
+struct DroppedText {
+  std::string_view text;
+  std::size_t bytes;
+};
+constexpr DroppedText kDroppedTexts[] = {{".psd", 4}, {"NO ", 7}};
+// The first of these in a character's name ends its first part.
+constexpr std::string_view kCharacterNameSplit = "\x81\x45";  // ・
+
+// One scan copying the field onto itself, matching at every byte position: the first
+// kCharacterNameSplit of a character name becomes a zero byte, and kDroppedTexts are dropped.
 void cleanName(ByteSpan field, ArchiveKind kind, std::vector<std::uint8_t>& cleaned) {
   cleaned.clear();
   bool splitLeft = kind == ArchiveKind::character;
   std::size_t i = 0;
   while (i < field.size()) {
     const std::string_view rest = asText(field.subspan(i));
-    if (splitLeft && rest.starts_with("\x81\x45")) {  // ・
+    if (splitLeft && rest.starts_with(kCharacterNameSplit)) {
       cleaned.push_back(0);
       splitLeft = false;
-      i += 2;
-    } else if (rest.starts_with(".psd")) {
-      i += 4;
-    } else if (rest.starts_with("NO ")) {
-      i += 7;
+      i += kCharacterNameSplit.size();
+      continue;
+    }
+    const auto dropped = std::find_if(std::begin(kDroppedTexts), std::end(kDroppedTexts),
+                                      [&](const DroppedText& d) { return rest.starts_with(d.text); });
+    if (dropped != std::end(kDroppedTexts)) {
+      i += dropped->bytes;
     } else {
       cleaned.push_back(field[i++]);
     }

@@ -1,6 +1,8 @@
 #include "image/convert_images.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "image/catalog.h"
@@ -15,11 +17,19 @@ namespace {
 
 // Converts every picture into a record of database, on the job's thread or ahead of it on the
 // pool's workers; either way the panel sees every picture in catalog order from this thread.
-// Returns false after a reported failure.
+// Returns false after a reported failure; workers receives the pool's size once it has one.
 [[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, int span, int base,
-                                   OutputDatabase& database) {
+                                   OutputDatabase& database, unsigned& workers) {
   const std::size_t count = catalogCount(catalog);
-  PicturePool pool(context.settings(), catalog, count, pictureWorkers(context.settings().workers, count));
+  const unsigned wanted = pictureWorkers(context.settings().workers, count);
+  PicturePool pool(context.settings(), catalog, count, wanted);
+  workers = pool.workersWithBuffers();
+  if (const unsigned running = std::max<unsigned>(static_cast<unsigned>(pool.threads()), 1);
+      running < wanted) {
+    context.report({.code = DiagCode::fewerWorkers,
+                    .detail = workers < wanted ? "memory" : "threads",
+                    .count = running});
+  }
   for (std::size_t i = 0; i < count; ++i) {
     context.reportProgress(base + int((std::int64_t(i) * span) / std::int64_t(count)));
     if (context.isCancelled()) break;
@@ -28,8 +38,9 @@ namespace {
     context.showStatus({.stage = Stage::picture, .index = i, .count = count, .picture = label});
 
     const PictureOutcome& outcome = pool.take(i);
-    if (outcome.step == PictureStep::cannotOpen) {
-      context.report({.code = DiagCode::pictureArchiveUnreadable,
+    if (outcome.step == PictureStep::cannotOpen || outcome.step == PictureStep::notRegular) {
+      context.report({.code = outcome.step == PictureStep::notRegular ? DiagCode::pictureArchiveNotRegular
+                                                                      : DiagCode::pictureArchiveUnreadable,
                       .archive = std::string(entry.archive),
                       .picture = label,
                       .path = outcome.path,
@@ -61,7 +72,19 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
     context.report({.code = DiagCode::noPictures, .path = context.settings().gameFolder + "Image"});
     return 1;
   }
-  if (!convertPictures(context, catalog, span, base, database)) return 1;
+  unsigned workers = 0;  // the pool's, once it has its buffers
+  try {
+    if (!convertPictures(context, catalog, span, base, database, workers)) return 1;
+  } catch (const std::bad_alloc&) {
+    // The pool and the pictures' buffers are released by now; the database goes with this call.
+    if (workers >= 2) {
+      context.report(
+          {.code = DiagCode::workersOutOfMemory, .detail = std::to_string(workers / 2), .count = workers});
+    } else {
+      context.report({.code = DiagCode::imagesOutOfMemory});
+    }
+    return 1;
+  }
   database.writeOut(context, base + span, database.recordCount());
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cassert>
+#include <new>
 
 #if VUROVAZ_WITH_LIBDEFLATE
 #include <libdeflate.h>
@@ -24,7 +25,10 @@ ZlibInflater::ZlibInflater(MutableByteSpan output)
   assert(output.size() <= 0x40000000);
   stream_->next_out = output.data();
   stream_->avail_out = static_cast<uInt>(output.size());
-  initialised_ = inflateInit(stream_.get()) == Z_OK;
+  // zlib's lack of memory is the program's: it ends the conversion as a shortage, not as damage.
+  const int status = inflateInit(stream_.get());
+  if (status == Z_MEM_ERROR) throw std::bad_alloc();
+  initialised_ = status == Z_OK;
 }
 
 ZlibInflater::~ZlibInflater() {
@@ -41,8 +45,10 @@ std::size_t ZlibInflater::inputLeft() const noexcept { return stream_->avail_in;
 
 std::size_t ZlibInflater::outputLeft() const noexcept { return stream_->avail_out; }
 
-ZlibStep ZlibInflater::step() noexcept {
+ZlibStep ZlibInflater::step() {
   switch (inflate(stream_.get(), Z_NO_FLUSH)) {
+    case Z_MEM_ERROR:  // the window is allocated at the first call
+      throw std::bad_alloc();
     case Z_OK:
       return ZlibStep::progress;
     case Z_STREAM_END:

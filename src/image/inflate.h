@@ -36,7 +36,7 @@ enum class ZlibStep : std::uint8_t {
   progress,   // Z_OK: it used input or wrote output and can go on
   streamEnd,  // Z_STREAM_END: the stream and its check value are complete
   stalled,    // Z_BUF_ERROR: no progress without more input or more output room
-  failed,     // anything else: broken data, a preset dictionary, no memory
+  failed,     // anything else: broken data, a preset dictionary
 };
 
 // One zlib inflate stream into a fixed output buffer, ended on every path.
@@ -54,7 +54,8 @@ class ZlibInflater {
   [[nodiscard]] std::size_t inputLeft() const noexcept;
   [[nodiscard]] std::size_t outputLeft() const noexcept;
   [[nodiscard]] std::size_t written() const noexcept { return outputBytes_ - outputLeft(); }
-  [[nodiscard]] ZlibStep step() noexcept;
+  // Throws std::bad_alloc when zlib runs out of memory, as the constructor does.
+  [[nodiscard]] ZlibStep step();
   // zlib's message for the stream, or kNoZlibMessage.
   [[nodiscard]] std::string message() const;
   // Ends the stream now; false when zlib reports an error (message() says which).

@@ -29,8 +29,8 @@ void OutputDatabase::writeOut(JobContext& context, int progressAt, std::size_t c
   context.reportProgress(progressAt);
   context.showStatus({.stage = Stage::writing, .database = kind_.database});
   const std::string path = outputFilePath(context.settings().outputFolder, kind_.fileName);
-  const FileWriteResult written =
-      database_->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); }});
+  const FileWriteResult written = database_->writeTo(
+      path, {.stillWanted = [&] { return !context.cancelRequested(); }, .guard = context.commitGuard()});
   if (written.ok()) {
     context.report({.code = kind_.written, .path = path, .count = count});
   } else if (written.status != WriteStatus::abandoned) {

@@ -1,15 +1,16 @@
 #include "image/picture_pool.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
+#include <cassert>
 #include <functional>
 #include <iterator>
 #include <system_error>
 
+#include "base/interrupt_mask.h"
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "imaging/compress.h"
+#include "pdb/input_file.h"
 
 namespace vurovaz {
 
@@ -21,20 +22,14 @@ constexpr std::size_t kSlotsPerWorker = 2;
 // reads as no data, like a block that the end of the file cuts short.
 class ArchiveFile final : public ByteSource {
  public:
-  [[nodiscard]] bool open(const std::string& path, std::uint32_t dataOffset) {
-    file_.open(path, std::ios::binary);
-    if (!file_.is_open()) return false;
-    file_.seekg(std::streamoff(dataOffset), std::ios::beg);
-    return true;
+  [[nodiscard]] ReadResult open(const std::string& path, std::uint32_t dataOffset) {
+    const ReadResult opened = file_.open(path);
+    return opened.ok() ? file_.seek(dataOffset) : opened;
   }
-  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override {
-    if (!file_) return 0;
-    file_.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(buffer.size()));
-    return std::size_t(file_.gcount());
-  }
+  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override { return file_.read(buffer); }
 
  private:
-  std::ifstream file_;
+  InputFile file_;
 };
 
 // Keeps the compressor's warnings for the taker to show.
@@ -54,18 +49,19 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std:
                     PictureBuffers& buffers, PictureOutcome& outcome) {
   outcome.step = PictureStep::converted;
   outcome.failure = {};
-  outcome.systemError = 0;
   outcome.record = {};
   outcome.warnings.clear();
+  outcome.systemError = 0;
+  outcome.exception = nullptr;
   const std::string archive(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'));
   outcome.path = imageArchivePath(settings.gameFolder, archive);
   PictureResult result;
   {
     ArchiveFile file;  // open only while its stream is inflated
-    errno = 0;
-    if (!file.open(outcome.path, entry.dataOffset)) {
-      outcome.step = PictureStep::cannotOpen;
-      outcome.systemError = errno;
+    if (const ReadResult opened = file.open(outcome.path, entry.dataOffset); !opened.ok()) {
+      outcome.step =
+          opened.status == ReadStatus::notRegular ? PictureStep::notRegular : PictureStep::cannotOpen;
+      outcome.systemError = opened.error;
       return;
     }
     result = inflatePicture(file, entry, buffers, inflateRoute(settings), blockEnd);
@@ -92,22 +88,50 @@ PicturePool::PicturePool(const JobSettings& settings, const ImageCatalog& catalo
       catalog_(catalog),
       count_(count),
       blockEnds_(dataBlockEnds(std::span(catalog.entries).first(count))) {
-  if (workers >= 2) {
-    slots_.resize(std::size_t{workers} * kSlotsPerWorker);
-    for (Slot& slot : slots_) slot.record.resize(kRecordBufferBytes);
-    for (unsigned w = 0; w < workers; ++w) buffers_.push_back(std::make_unique<PictureBuffers>());
+  for (unsigned tried = std::max(workers, 1u);; tried /= 2) {
     try {
-      for (unsigned w = 0; w < workers; ++w)
-        threads_.emplace_back(&PicturePool::work, this, std::ref(*buffers_[w]));
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: those that started do the work.
+      allocate(tried);
+      break;
+    } catch (const std::bad_alloc&) {
+      slots_.clear();
+      buffers_.clear();
+      if (tried == 1) throw;
     }
-    buffers_.resize(std::max<std::size_t>(threads_.size(), 1));
   }
+  if (buffers_.size() >= 2) startThreads();
   if (threads_.empty()) {
     slots_.resize(1);
-    if (buffers_.empty()) buffers_.push_back(std::make_unique<PictureBuffers>());
+    buffers_.resize(1);
   }
+}
+
+void PicturePool::allocate(unsigned workers) {
+  slots_.resize(workers >= 2 ? std::size_t{workers} * kSlotsPerWorker : 1);
+  if (workers >= 2)
+    for (Slot& slot : slots_) slot.record.resize(kRecordBufferBytes);
+  buffers_.reserve(workers);
+  for (unsigned w = 0; w < workers; ++w) buffers_.push_back(std::make_unique<PictureBuffers>());
+}
+
+// Fewer threads than asked for (the system refused one, or the memory for its stack): those
+// that started do the work. No exception may leave here while a thread runs, or the threads
+// would be destroyed unjoined.
+void PicturePool::startThreads() {
+  try {
+    threads_.reserve(buffers_.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  const InterruptsBlocked workersTakeNoCtrlC;
+  for (auto& buffers : buffers_) {
+    try {
+      threads_.emplace_back(&PicturePool::work, this, std::ref(*buffers));
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  // The buffers of workers that never started are given back; the ring keeps its size.
+  buffers_.resize(std::max<std::size_t>(threads_.size(), 1));
 }
 
 PicturePool::~PicturePool() {
@@ -120,6 +144,8 @@ PicturePool::~PicturePool() {
 }
 
 const PictureOutcome& PicturePool::take(std::size_t index) {
+  assert(index == nextTake_ && index < count_ && "pictures are taken once each, in order");
+  ++nextTake_;
   if (threads_.empty()) {
     Slot& slot = slots_.front();
     convertPicture(settings_, catalog_.entries[index], blockEnds_[index], *buffers_.front(), slot.outcome);
@@ -130,6 +156,7 @@ const PictureOutcome& PicturePool::take(std::size_t index) {
   released_.notify_all();
   Slot& slot = slots_[index % slots_.size()];
   delivered_.wait(lock, [&] { return slot.ready && slot.picture == index; });
+  if (slot.outcome.exception) std::rethrow_exception(slot.outcome.exception);
   return slot.outcome;
 }
 
@@ -143,13 +170,19 @@ void PicturePool::work(PictureBuffers& buffers) {
       if (stopping_ || next_ >= count_) return;
       picture = next_++;
     }
-    convertPicture(settings_, catalog_.entries[picture], blockEnds_[picture], buffers, outcome);
+    try {
+      convertPicture(settings_, catalog_.entries[picture], blockEnds_[picture], buffers, outcome);
+    } catch (...) {
+      outcome.exception = std::current_exception();
+      outcome.record = {};
+    }
     // The slot's last picture was taken and left behind, so the slot is this worker's alone.
     Slot& slot = slots_[picture % slots_.size()];
     const std::size_t length = outcome.record.size();
     std::copy(outcome.record.begin(), outcome.record.end(), slot.record.begin());
     std::swap(slot.outcome, outcome);
     slot.outcome.record = ByteSpan(slot.record).first(length);
+    outcome.exception = nullptr;
     {
       const std::lock_guard lock(mutex_);
       slot.picture = picture;

@@ -5,11 +5,17 @@
 //
 // Each worker owns its picture buffers; finished records wait in a fixed ring of record buffers,
 // two per worker, so a worker is at most that far ahead of the taker.
+//
+// Running short of memory or threads is not fatal: the pool takes as many workers as it can have
+// buffers and threads for, down to none (the taker converts), and an exception in a worker
+// (std::bad_alloc) travels with its picture's outcome and is rethrown by take on the taker's
+// thread, at the picture where it happened.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +33,8 @@ struct ImageCatalog;
 
 enum class PictureStep : std::uint8_t {
   converted,
-  cannotOpen,  // the archive file did not open; path names it
+  cannotOpen,  // the archive file did not open or read; path names it, systemError says why
+  notRegular,  // the archive is not a regular file (a FIFO, a folder); path names it
   failed,      // the inflater failed; failure says how
 };
 
@@ -35,10 +42,11 @@ enum class PictureStep : std::uint8_t {
 struct PictureOutcome {
   PictureStep step = PictureStep::converted;
   std::string path;       // the picture's archive file
-  int systemError = 0;    // cannotOpen: errno of the failed open
+  int systemError = 0;    // cannotOpen: the errno of the failed call
   PictureResult failure;  // failed: status and zlib's text
   ByteSpan record;        // converted: the image record, valid until the next take
   std::vector<std::pair<std::string, std::string>> warnings;  // (text, title) the compressor showed
+  std::exception_ptr exception;                               // what the worker threw, if it threw
 };
 
 // Converts catalog entry `entry` into buffers and outcome: opens its archive, inflates, encodes.
@@ -52,7 +60,9 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std:
 class PicturePool {
  public:
   // Converts the first `count` entries of catalog on `workers` threads; with fewer than two, or
-  // when no thread can be started, take converts on the calling thread.
+  // when no thread can be started, take converts on the calling thread. When the buffers for
+  // `workers` cannot be had, half as many are tried, down to one; throws std::bad_alloc only
+  // when not even the taker's own buffers can be had.
   PicturePool(const JobSettings& settings, const ImageCatalog& catalog, std::size_t count, unsigned workers);
   // Stops the workers (what they have not delivered is dropped) and joins them.
   ~PicturePool();
@@ -60,9 +70,15 @@ class PicturePool {
   PicturePool& operator=(const PicturePool&) = delete;
 
   // The outcome of picture index, taken in order 0, 1, 2, ...; waits until it is converted.
-  // The outcome and its record stay valid until the next take.
+  // The outcome and its record stay valid until the next take. Rethrows what converting the
+  // picture threw.
   [[nodiscard]] const PictureOutcome& take(std::size_t index);
+  // The worker threads running (0: take converts).
   [[nodiscard]] std::size_t threads() const noexcept { return threads_.size(); }
+  // The workers whose buffers could be had; threads() may be fewer when threads ran short.
+  [[nodiscard]] unsigned workersWithBuffers() const noexcept {
+    return static_cast<unsigned>(buffers_.size());
+  }
 
  private:
   struct Slot {
@@ -72,6 +88,8 @@ class PicturePool {
     bool ready = false;
   };
 
+  void allocate(unsigned workers);
+  void startThreads();
   void work(PictureBuffers& buffers);
 
   const JobSettings& settings_;
@@ -87,6 +105,8 @@ class PicturePool {
   std::size_t next_ = 0;               // the next picture a worker starts
   std::size_t taken_ = 0;              // pictures before this one need no slot any more
   bool stopping_ = false;
+
+  std::size_t nextTake_ = 0;  // the taker's thread only
 
   std::vector<std::thread> threads_;  // last: started once everything above exists
 };

@@ -1,6 +1,9 @@
 #include "job/conversion_job.h"
 
 #include <cassert>
+#include <cerrno>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "image/catalog.h"
@@ -69,6 +72,18 @@ class OutcomePanel final : public ConverterPanel {
   RunOutcome& outcome_;
 };
 
+// Runs one step; memory that runs short in it ends that step alone, as its failure (1): what it
+// held is released on the way out, and the next step may well find enough.
+template <typename Step>
+[[nodiscard]] int guarded(JobContext& context, DiagCode shortOfMemory, const Step& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    context.report({.code = shortOfMemory});
+    return 1;
+  }
+}
+
 }  // namespace
 
 ConversionJob::ConversionJob(ConverterPanel& panel, JobSteps steps)
@@ -83,12 +98,12 @@ ConversionJob::~ConversionJob() {
 }
 
 void ConversionJob::requestCancel() noexcept {
-  if (jobRunning.load() != 0) cancelRequested.store(1);
+  if (jobRunning.load() != 0) commitGuard_.cancel();
 }
 
 StartResult ConversionJob::startOrCancel() {
   if (jobRunning.load() != 0) {
-    cancelRequested.store(1);
+    commitGuard_.cancel();
     return StartResult::cancelRequested;
   }
   panel_.readInputs(settings_);
@@ -113,7 +128,18 @@ StartResult ConversionJob::startOrCancel() {
   // its 1 after them; it was meant for that run, not this one.
   cancelRequested.store(0);
   jobRunning.store(1);
-  worker_ = std::thread([this] { runJob(); });
+  try {
+    worker_ = std::thread([this] { runJob(); });
+  } catch (const std::system_error& error) {
+    // Out of threads (or of memory for the thread's stack): no job runs, and the panel says so.
+    jobRunning.store(0);
+    panel_.report({.code = DiagCode::cannotStart, .systemError = error.code().value()});
+    return StartResult::cannotStart;
+  } catch (const std::bad_alloc&) {
+    jobRunning.store(0);
+    panel_.report({.code = DiagCode::cannotStart, .systemError = ENOMEM});
+    return StartResult::cannotStart;
+  }
   return StartResult::started;
 }
 
@@ -130,24 +156,38 @@ void ConversionJob::closeWhileRunning(const std::function<void()>& serviceOnce) 
 void ConversionJob::runJob() {
   RunOutcome outcome;
   OutcomePanel panel(panel_, outcome);
-  JobContext context(settings_, panel, cancelRequested);
+  JobContext context(settings_, panel, cancelRequested, &commitGuard_);
 
   panel_.setBusyCursor(true);
   panel_.setInputsEnabled(false);
   panel_.setStartCaption(messages::kCancelCaption);
 
   ImageCatalog catalog;
-  (void)steps_.buildCatalog(context, catalog);
+  bool catalogued = true;
+  (void)guarded(context, DiagCode::catalogOutOfMemory, [&] {
+    catalogued = false;
+    (void)steps_.buildCatalog(context, catalog);
+    catalogued = true;
+    return 0;
+  });
+  const auto scenario = [&](int span) {
+    return catalogued && guarded(context, DiagCode::scenarioOutOfMemory,
+                                 [&] { return steps_.convertScenario(context, catalog, span, 0); }) == 1;
+  };
+  const auto images = [&](int span, int base) {
+    return catalogued && guarded(context, DiagCode::imagesOutOfMemory,
+                                 [&] { return steps_.convertImages(context, catalog, span, base); }) == 1;
+  };
   switch (settings_.fileSet) {
     case kFileSetAll:
-      outcome.scenarioFailed = steps_.convertScenario(context, catalog, 500, 0) == 1;
-      outcome.imagesFailed = steps_.convertImages(context, catalog, 500, 500) == 1;
+      outcome.scenarioFailed = scenario(500);
+      outcome.imagesFailed = images(500, 500);
       break;
     case kFileSetScenarioOnly:
-      outcome.scenarioFailed = steps_.convertScenario(context, catalog, 1000, 0) == 1;
+      outcome.scenarioFailed = scenario(1000);
       break;
     case kFileSetImagesOnly:
-      outcome.imagesFailed = steps_.convertImages(context, catalog, 1000, 0) == 1;
+      outcome.imagesFailed = images(1000, 0);
       break;
     default:
       break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/commit_guard.h"
 #include "job/job_steps.h"
 #include "jobapi/panel.h"
 #include "jobapi/settings.h"
@@ -22,6 +23,7 @@ enum class StartResult {
   noGameFolder,     // refused with the game-folder message
   modeRefused,      // refused with the unsupported-mode message
   noGameData,       // refused: the game folder holds none of the game's archives
+  cannotStart,      // the job's thread could not be started; the panel was told why
 };
 
 // What became of one database in a run.
@@ -60,7 +62,8 @@ class ConversionJob {
   // panel's inputs, checks them and starts the worker.
   StartResult startOrCancel();
   // Only the first step of the start command: a running job is asked to stop; otherwise nothing.
-  // Safe in a signal handler: one load and one store of lock-free atomics.
+  // Safe in a signal handler: lock-free atomics, and at most the removal of a finished temporary
+  // file whose rename has not happened yet.
   void requestCancel() noexcept;
   // Joins the worker of the current or last run (for the command line and tests).
   void waitUntilIdle();
@@ -84,6 +87,7 @@ class ConversionJob {
   std::atomic<int> jobRunning{0};
   std::atomic<int> cancelRequested{0};
   static_assert(std::atomic<int>::is_always_lock_free);
+  CommitGuard commitGuard_{cancelRequested};  // raises cancelRequested, also at a database's rename
   std::thread worker_;  // joined before the next start (it has finished by then) and at the end
   RunOutcome lastRun_;  // written by the worker only
 };

@@ -28,13 +28,16 @@ enum class DiagCode : std::uint16_t {
   noGameFolder = 1,  // -
   modeRefused = 2,   // count: the mode code
   noGameData = 3,    // path: the game folder, which holds none of the archives; detail: their names
+  cannotStart = 4,   // systemError: why the job's thread could not start (ENOMEM: memory)
   // How a run ended.
   finished = 10,   // -
   cancelled = 11,  // -
   // Building the catalog: the image database goes on without these pictures.
-  archiveUnreadable = 20,  // archive, path, systemError
-  archiveDamaged = 21,     // archive, path
-  catalogFull = 22,        // count: pictures left out
+  archiveUnreadable = 20,   // archive, path, systemError
+  archiveDamaged = 21,      // archive, path
+  catalogFull = 22,         // count: pictures left out
+  archiveNotRegular = 23,   // archive, path: a FIFO, folder or device, not read
+  catalogOutOfMemory = 24,  // -: no database is made
   // The image conversion.
   noPictures = 30,                // path: the game folder's image folder
   pictureArchiveUnreadable = 31,  // archive, picture, path, systemError
@@ -45,6 +48,10 @@ enum class DiagCode : std::uint16_t {
   recordOver64K = 36,             // archive, picture: the record keeps its first 65,534 bytes
   imagesWritten = 37,             // path, count: records
   imagesNotWritten = 38,          // path, systemError, detail: the failure in words
+  pictureArchiveNotRegular = 39,  // archive, picture, path
+  imagesOutOfMemory = 40,         // -: not even one worker's buffers could be had
+  fewerWorkers = 41,              // count: the workers that convert; detail: "memory" or "threads"
+  workersOutOfMemory = 42,        // count: the workers when memory ran short; detail: a --jobs to try
   // The scenario conversion.
   scenarioUnreadable = 50,   // path, systemError
   scenarioInflateInit = 51,  // path, detail
@@ -57,6 +64,8 @@ enum class DiagCode : std::uint16_t {
   scriptCut = 58,            // script
   scenarioWritten = 59,      // path, count: scripts
   scenarioNotWritten = 60,   // path, systemError
+  scenarioNotRegular = 61,   // path: a FIFO, folder or device, not read
+  scenarioOutOfMemory = 62,  // -
 };
 
 // Every code, so that a front end's catalogue can be checked for completeness.

@@ -12,14 +12,16 @@
 
 namespace vurovaz {
 
+class CommitGuard;
+
 // "%d.%d%%" of v / 10 and v % 10: 0 -> "0.0%", 375 -> "37.5%", 1000 -> "100.0%".
 [[nodiscard]] std::string formatProgress(int perMille);
 
 class JobContext {
  public:
-  JobContext(const JobSettings& settings, ConverterPanel& panel,
-             const std::atomic<int>& cancelRequested) noexcept
-      : settings_(settings), panel_(panel), cancelRequested_(cancelRequested) {}
+  JobContext(const JobSettings& settings, ConverterPanel& panel, const std::atomic<int>& cancelRequested,
+             CommitGuard* commitGuard = nullptr) noexcept
+      : settings_(settings), panel_(panel), cancelRequested_(cancelRequested), commitGuard_(commitGuard) {}
 
   [[nodiscard]] const JobSettings& settings() const noexcept { return settings_; }
   [[nodiscard]] ConverterPanel& panel() noexcept { return panel_; }
@@ -30,6 +32,9 @@ class JobContext {
   [[nodiscard]] bool isCancelled();
   // Plain read of the flag, for the final test before a database is written.
   [[nodiscard]] bool cancelRequested() const noexcept { return cancelRequested_.load() != 0; }
+  // Where a cancel raised through the job still stops a database's rename; null when the flag's
+  // owner cancels through the flag alone.
+  [[nodiscard]] CommitGuard* commitGuard() const noexcept { return commitGuard_; }
 
   void report(const Diagnostic& diagnostic) { panel_.report(diagnostic); }
   void showStatus(const JobStatus& status) { panel_.showStatus(status); }
@@ -38,6 +43,7 @@ class JobContext {
   const JobSettings& settings_;
   ConverterPanel& panel_;
   const std::atomic<int>& cancelRequested_;
+  CommitGuard* commitGuard_;
 };
 
 }  // namespace vurovaz

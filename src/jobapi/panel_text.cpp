@@ -54,6 +54,10 @@ constexpr std::string_view kNoPictures =
     "\x89\xe6\x91\x9c\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2\x82\xbd\x82\xdf qlrimg.pdb "
     "\x82\xf0\x8d\xec\x90\xac\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
 
+// "変換を開始できませんでした"
+constexpr std::string_view kCannotStart =
+    "\x95\xcf\x8a\xb7\x82\xf0\x8aJ\x8en\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
+
 [[nodiscard]] std::string joined(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (const std::string_view part : parts) text += part;
@@ -78,14 +82,18 @@ struct CodeKind {
     case noGameFolder:
     case modeRefused:
     case noGameData:
+    case cannotStart:
+    case catalogOutOfMemory:
       return {Severity::error, Database::none};
     case finished:
     case cancelled:
       return {Severity::note, Database::none};
     case archiveUnreadable:
+    case archiveNotRegular:
     case archiveDamaged:
     case catalogFull:
     case recordOver64K:
+    case fewerWorkers:
       return {Severity::warning, Database::images};
     case noPictures:
     case pictureArchiveUnreadable:
@@ -94,6 +102,9 @@ struct CodeKind {
     case pictureInflate:
     case pictureInflateEnd:
     case imagesNotWritten:
+    case pictureArchiveNotRegular:
+    case imagesOutOfMemory:
+    case workersOutOfMemory:
       return {Severity::error, Database::images};
     case imagesWritten:
       return {Severity::note, Database::images};
@@ -105,6 +116,8 @@ struct CodeKind {
     case scenarioInflateEnd:
     case scenarioLayout:
     case scenarioNotWritten:
+    case scenarioNotRegular:
+    case scenarioOutOfMemory:
       return {Severity::error, Database::scenario};
     case pictureNotFound:
     case scriptCut:
@@ -134,6 +147,7 @@ std::optional<PanelText> panelText(const Diagnostic& d) {
     case cancelled:
       return PanelText{std::string(messages::kCancelled)};
     case archiveUnreadable:
+    case archiveNotRegular:
       return PanelText{joined({d.archive, ".pcd", kCannotRead})};
     case archiveDamaged:
       return PanelText{joined({d.archive, ".pcd", kIndexDamaged})};
@@ -142,6 +156,7 @@ std::optional<PanelText> panelText(const Diagnostic& d) {
     case noPictures:
       return PanelText{std::string(kNoPictures)};
     case pictureArchiveUnreadable:
+    case pictureArchiveNotRegular:
       return PanelText{joined({d.path, kCannotRead})};
     case pictureTooLarge:
       return PanelText{joined({d.picture, kTooLarge})};
@@ -154,9 +169,14 @@ std::optional<PanelText> panelText(const Diagnostic& d) {
     case recordOver64K:
       // The compressor's own warning box, owned by the main window.
       return PanelText{"over 64K", "VGLPalmImageCompress/Type3"};
+    // Memory that runs short keeps the database from being made, as a failed write does.
     case imagesNotWritten:
+    case imagesOutOfMemory:
+    case workersOutOfMemory:
+    case catalogOutOfMemory:
       return PanelText{joined({kImageFileName, kNotWritten})};
     case scenarioUnreadable:
+    case scenarioNotRegular:
       return PanelText{std::string(kArchiveUnreadable)};
     case scenarioInflateInit:
       return PanelText{"inflateInit error\n" + d.detail};
@@ -175,9 +195,13 @@ std::optional<PanelText> panelText(const Diagnostic& d) {
     case scriptCut:
       return PanelText{joined({kScript, scriptIdText(d.script), kScriptCut})};
     case scenarioNotWritten:
+    case scenarioOutOfMemory:
       return PanelText{joined({kScenarioFileName, kNotWritten})};
+    case cannotStart:
+      return PanelText{std::string(kCannotStart)};
     case imagesWritten:
     case scenarioWritten:
+    case fewerWorkers:
       break;
   }
   return std::nullopt;

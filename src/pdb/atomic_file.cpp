@@ -49,6 +49,21 @@ constexpr int kCreateAttempts = 100;
 
 [[nodiscard]] FileWriteResult failure(WriteStatus status, int error = 0) { return {status, error}; }
 
+// The temporary file as produce sees it; the first failed write's errno is kept.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(TemporaryFile& file) noexcept : file_(file) {}
+  [[nodiscard]] bool write(ByteSpan bytes) override {
+    if (error_ == 0) error_ = file_.write(bytes);
+    return error_ == 0;
+  }
+  [[nodiscard]] int error() const noexcept { return error_; }
+
+ private:
+  TemporaryFile& file_;
+  int error_ = 0;
+};
+
 // Writes produce's bytes into a new temporary file beside path and renames it over path. The
 // caller holds the folder's lock when there is one.
 [[nodiscard]] FileWriteResult writeAndRename(const std::string& path,
@@ -60,24 +75,17 @@ constexpr int kCreateAttempts = 100;
     error = file.create(path + "." + randomLetters() + std::string(kTemporarySuffix));
   if (error != 0) return failure(WriteStatus::cannotCreate, error);
 
-  class Sink final : public ByteSink {
-   public:
-    explicit Sink(TemporaryFile& file) noexcept : file_(file) {}
-    [[nodiscard]] bool write(ByteSpan bytes) override {
-      if (error_ == 0) error_ = file_.write(bytes);
-      return error_ == 0;
-    }
-    int error_ = 0;
-
-   private:
-    TemporaryFile& file_;
-  } sink(file);
+  FileSink sink(file);
 
   const bool produced = produce(sink);
-  error = sink.error_ != 0 ? sink.error_ : file.syncAndClose();
+  error = sink.error() != 0 ? sink.error() : file.syncAndClose();
   if (!produced || error != 0) return failure(WriteStatus::writeFailed, error);
   if (options.stillWanted && !options.stillWanted()) return failure(WriteStatus::abandoned);
+  if (options.guard != nullptr && !options.guard->arm(file.path())) return failure(WriteStatus::abandoned);
   error = file.renameOver(path);
+  // A cancel that took the file removed it before the rename (which then failed) or after it.
+  const bool taken = options.guard != nullptr && options.guard->disarm();
+  if (taken) return error == 0 ? FileWriteResult{} : failure(WriteStatus::abandoned);
   if (error != 0) return failure(WriteStatus::cannotReplace, error);
   return {};
 }

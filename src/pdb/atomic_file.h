@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/commit_guard.h"
 #include "pdb/byte_sink.h"
 
 namespace vurovaz {
@@ -53,6 +54,9 @@ struct ReplaceOptions {
   std::function<bool()> stillWanted{};
   // How long to wait for another writer's lock on the folder.
   std::chrono::milliseconds lockWait{30000};
+  // Where a cancel that comes after stillWanted's answer still stops the rename; none: stillWanted
+  // is the last look.
+  CommitGuard* guard = nullptr;
 };
 
 // Runs produce on a sink into a fresh temporary file in the target's folder and puts the

@@ -55,6 +55,7 @@ class TemporaryFile {
   [[nodiscard]] int write(ByteSpan bytes);
   // Syncs and closes: 0, or the errno of the failure.
   [[nodiscard]] int syncAndClose();
+  [[nodiscard]] const std::string& path() const noexcept { return path_; }
   // Renames the closed file over target, replacing a file there at once: 0, or the errno.
   // The file is then the target's and no longer removed.
   [[nodiscard]] int renameOver(const std::string& target);

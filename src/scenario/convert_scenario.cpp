@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/catalog.h"
+#include "image/catalog_names.h"
 #include "image/output_database.h"
 #include "jobapi/job_context.h"
 #include "pdb/pdb_format.h"
@@ -25,8 +26,9 @@ namespace {
   const ShowMessage showMessage = [&](std::string_view name) {
     context.report({.code = DiagCode::pictureNotFound, .picture = std::string(name), .script = script});
   };
+  const CatalogNames names(catalog);
   const PictureLookup lookup = [&](const PictureName& name) {
-    return lookupPicture(catalog, name, showMessage);
+    return lookupPicture(names, name, showMessage);
   };
   const std::size_t n = archive.table.rowCount();
   const ByteSpan data(archive.data);

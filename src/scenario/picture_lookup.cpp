@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "image/catalog_names.h"
 #include "scenario/script_format.h"
 
 namespace vurovaz {
@@ -64,18 +65,29 @@ std::string nameForMessage(const PictureName& name) {
   return text;
 }
 
-}  // namespace
-
-std::uint16_t lookupPicture(const ImageCatalog& catalog, const PictureName& name,
-                            const ShowMessage& showMessage) {
-  if (const int found = findImage(catalog, name)) return static_cast<std::uint16_t>(found);
+template <typename Find>
+[[nodiscard]] std::uint16_t lookupWith(const Find& find, const PictureName& name,
+                                       const ShowMessage& showMessage) {
+  if (const int found = find(name)) return static_cast<std::uint16_t>(found);
   for (const auto& fallback : {withOneAfterUniform(name), withOneAfterPart2(name)}) {
-    if (const int found = findImage(catalog, fallback)) {
+    if (const int found = find(fallback)) {
       return static_cast<std::uint16_t>(found + script::kPictureFallbackMark);
     }
   }
   showMessage(nameForMessage(name));
   return 0;
+}
+
+}  // namespace
+
+std::uint16_t lookupPicture(const ImageCatalog& catalog, const PictureName& name,
+                            const ShowMessage& showMessage) {
+  return lookupWith([&](const PictureName& n) { return findImage(catalog, n); }, name, showMessage);
+}
+
+std::uint16_t lookupPicture(const CatalogNames& names, const PictureName& name,
+                            const ShowMessage& showMessage) {
+  return lookupWith([&](const PictureName& n) { return names.find(n); }, name, showMessage);
 }
 
 }  // namespace vurovaz

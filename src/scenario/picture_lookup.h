@@ -10,6 +10,8 @@
 
 namespace vurovaz {
 
+class CatalogNames;
+
 // Shows a message to the user and returns once it has been dismissed.
 using ShowMessage = std::function<void(std::string_view)>;
 
@@ -17,6 +19,9 @@ using ShowMessage = std::function<void(std::string_view)>;
 // was found ("１" after every 制服, or "１" at the end of part 2); 0 after showing
 // "part1/part2" when neither was found.
 [[nodiscard]] std::uint16_t lookupPicture(const ImageCatalog& catalog, const PictureName& name,
+                                          const ShowMessage& showMessage);
+// The same answer through the catalog's name index, for a whole scenario's lookups.
+[[nodiscard]] std::uint16_t lookupPicture(const CatalogNames& names, const PictureName& name,
                                           const ShowMessage& showMessage);
 
 }  // namespace vurovaz

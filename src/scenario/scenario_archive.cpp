@@ -1,13 +1,12 @@
 #include "scenario/scenario_archive.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <utility>
 
 #include "base/paths.h"
 #include "image/inflate.h"
 #include "jobapi/job_context.h"
+#include "pdb/input_file.h"
 
 namespace vurovaz {
 namespace {
@@ -100,6 +99,9 @@ Diagnostic archiveDiagnostic(const ArchiveResult& result, std::string path) {
     case ArchiveError::cannotOpen:
       diagnostic.code = DiagCode::scenarioUnreadable;
       break;
+    case ArchiveError::notRegular:
+      diagnostic.code = DiagCode::scenarioNotRegular;
+      break;
     case ArchiveError::inflateInit:
       diagnostic.code = DiagCode::scenarioInflateInit;
       break;
@@ -144,16 +146,12 @@ bool loadScenarioArchive(JobContext& context, ScenarioArchive& archive) {
   context.showStatus({.stage = Stage::extracting});
   ArchiveResult result;
   std::string path = scenarioArchivePath(context.settings().gameFolder);
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    result = failure(ArchiveError::cannotOpen);
-    result.systemError = errno;
+  std::vector<std::uint8_t> bytes;
+  if (const ReadResult read = readFileStart(path, kScenarioFileReadBytes, bytes); !read.ok()) {
+    result =
+        failure(read.status == ReadStatus::notRegular ? ArchiveError::notRegular : ArchiveError::cannotOpen);
+    result.systemError = read.error;
   } else {
-    std::vector<std::uint8_t> bytes(kScenarioFileReadBytes);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    file.close();
     result = parseScenarioArchive(bytes, archive, inflateRoute(context.settings()));
   }
   if (result.ok()) return true;

@@ -50,7 +50,8 @@ struct ScenarioArchive {
 
 enum class ArchiveError : std::uint8_t {
   none = 0,
-  cannotOpen,            // the file cannot be opened
+  cannotOpen,            // the file cannot be opened or read; systemError says why
+  notRegular,            // the file is a FIFO, a folder or a device
   fileTooShort,          // fewer bytes than the header
   inflateInit,           // zlib could not start
   inputUsedUp,           // the stream does not end within the bytes read
@@ -66,7 +67,7 @@ enum class ArchiveError : std::uint8_t {
 struct ArchiveResult {
   ArchiveError error = ArchiveError::none;
   std::string zlibText;  // zlib's message for the stream, kNoZlibMessage when it gives none
-  int systemError = 0;   // cannotOpen: errno of the failed open
+  int systemError = 0;   // cannotOpen: errno of the failed call
 
   [[nodiscard]] bool ok() const noexcept { return error == ArchiveError::none; }
 };

@@ -16,9 +16,9 @@ namespace {
 using script::OpcodeForm;
 
 constexpr std::string_view kEyeCatchPart1 =
-    "\x83\x41\x83\x43\x83\x4c\x83\x83\x83\x62\x83\x60\x97\x70\x97\xa7\x82\xbf\x8a\x47";  // アイキャッチ用立ち絵
-constexpr std::string_view kMovePart1 = "\x88\xda\x93\xae\x89\xe6\x96\xca";              // 移動画面
-constexpr std::string_view kMovePart2Prefix = "\x83\x4c\x83\x83\x83\x89\x8a\x47\x2f";  // キャラ絵/
+    "\x83\x41\x83\x43\x83L\x83\x83\x83\x62\x83`\x97p\x97\xa7\x82\xbf\x8aG";  // アイキャッチ用立ち絵
+constexpr std::string_view kMovePart1 = "\x88\xda\x93\xae\x89\xe6\x96\xca";  // 移動画面
+constexpr std::string_view kMovePart2Prefix = "\x83L\x83\x83\x83\x89\x8aG/";  // キャラ絵/
 
 // A list's strings one after another, each with its zero byte, in a zero-filled area. A string
 // that does not fit whole is dropped with all after it; strings beyond the list read as empty.

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
+
+#include "base/visible_text.h"
 
 namespace vurovaz {
 namespace {
@@ -14,9 +17,12 @@ struct IconvClose {
 
 // Converts with iconv, replacing every sequence it cannot take by `replacement` and skipping
 // one input byte, so a damaged text still comes out whole.
-std::string convert(const char* to, const char* from, std::string_view input, std::string_view replacement) {
+// Nothing when no converter can be had (iconv_open loads its tables from files, so it fails when
+// the process is out of descriptors or memory).
+std::optional<std::string> convert(const char* to, const char* from, std::string_view input,
+                                   std::string_view replacement) {
   iconv_t raw = iconv_open(to, from);
-  if (raw == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+  if (raw == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::unique_ptr<void, IconvClose> cd(raw);
   std::string out;
   std::string buffer(input);
@@ -41,8 +47,22 @@ std::string convert(const char* to, const char* from, std::string_view input, st
 
 }  // namespace
 
-std::string cp932ToUtf8(std::string_view cp932) { return convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD"); }
+std::string cp932ToUtf8(std::string_view cp932) {
+  if (auto utf8 = convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD")) return *std::move(utf8);
+  // Without a converter the terminal still gets valid text: the bytes beyond ASCII as \xNN.
+  std::string shown;
+  for (const char c : cp932) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      shown += c;
+    } else {
+      visible_text_detail::appendEscape(shown, static_cast<std::uint8_t>(c));
+    }
+  }
+  return shown;
+}
 
-std::string utf8ToCp932(std::string_view utf8) { return convert("CP932", "UTF-8", utf8, "?"); }
+std::string utf8ToCp932(std::string_view utf8) {
+  return convert("CP932", "UTF-8", utf8, "?").value_or(std::string(utf8));
+}
 
 }  // namespace vurovaz

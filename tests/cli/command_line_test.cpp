@@ -129,7 +129,7 @@ TEST_F(CommandLine, HelpAndCommands) {
       "  convert                     Convert the game's data into qlrimg.pdb and qlrscn.pdb",
       "  make-sample                 Write a small sample game in the game's own file formats",
       "  help                        Show the help of the program or of one command",
-      "  --game DIR                  The game's installation folder (convert and catalog: default",
+      "  --game DIR                  The game's installation folder (convert, catalog, preview and",
   };
   const Case cases[] = {
       {.what = "no command: the help, and nothing done", .args = "", .status = 2, .outLines = programHelp},

@@ -185,6 +185,12 @@ TEST_F(Inspection, DumpScenarioNamesInstructionsAndPictures) {
        {},
        {"vurovaz: error: ",
         "this is the image database (qlrimg.pdb), not the scenario database; use preview or check"}},
+      {"a catalog that does not match the image database",
+       "dump-scenario " + scn + " --images " + img + " --game " + q(dir() / "big" / "game"),
+       0,
+       {},
+       {"vurovaz: note: the game's catalog has",
+        "pictures, the image database 26: the names may belong to other"}},
       {"--images must be the image database",
        "dump-scenario " + scn + " --images " + scn,
        1,
@@ -305,6 +311,18 @@ TEST_F(Inspection, PreviewSaysWhatItGuessedAndWhatItWrote) {
        {},
        {"this is the scenario database (qlrscn.pdb), not the image database; use dump-scenario or check"}},
   });
+  // The game folder from the environment counts as --game: nothing is guessed.
+  const ProgramRun fromEnvironment =
+      test::runProgram(VUROVAZ_EXE, "preview " + img + " --out " + q(dir() / "env"),
+                       "VUROVAZ_GAME_DIR=" + q(dir() / "small" / "game"));
+  EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
+  EXPECT_EQ(fromEnvironment.err.find("guessed"), std::string::npos) << fromEnvironment.err;
+  for (int picture = 1; picture <= 26; ++picture) {
+    const auto known = png(dir() / "known" / preview::previewFileName(std::size_t(picture)));
+    const auto env = png(dir() / "env" / preview::previewFileName(std::size_t(picture)));
+    ASSERT_TRUE(known && env) << picture;
+    EXPECT_EQ(known->pixels, env->pixels) << "picture " << picture;
+  }
   const ProgramRun guessed = vurovaz("preview " + img + " --out " + q(dir() / "guessed"));
   EXPECT_EQ(occurrences(guessed.err, "transparency guessed"), 1u) << guessed.err;
   const ProgramRun failed = vurovaz("preview " + img + " --out " + q(dir() / "a-file" / "sub"));

@@ -7,6 +7,7 @@
 
 #include "gamewriter/image_archive_writer.h"
 #include "image/catalog.h"
+#include "image/catalog_names.h"
 #include "support/cp932.h"
 
 namespace vurovaz {
@@ -297,6 +298,12 @@ TEST(FindImage, ComparesAll64BytesUpToTheCatalogsEnd) {
   catalog.entries = got.entries;
   catalog.entries.resize(kCatalogCapacity);
   EXPECT_EQ(catalogCount(catalog), 3u);
+  // The name index gives the scan's answers.
+  const auto findImage = [](const ImageCatalog& catalog, const PictureName& name) {
+    const int scanned = vurovaz::findImage(catalog, name);
+    EXPECT_EQ(CatalogNames(catalog).find(name), scanned);
+    return scanned;
+  };
   EXPECT_EQ(findImage(catalog, layout({"A", "B"})), 1) << "the first of equal names";
   EXPECT_EQ(findImage(catalog, layout({"C", "D"})), 2);
   EXPECT_EQ(findImage(catalog, layout({"C"})), 0);
