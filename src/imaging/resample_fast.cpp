@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -34,19 +35,26 @@ void fillBytes(ByteOfSum& table, float scale, double unit) {
 }
 
 // acc[j] = the weighted sum of the rows' bytes j: weights 1 (0.2, five rows) or 2, 2, 1 (0.4,
-// three rows, in halves). The sums stay below 2^16.
-void sumRows(std::uint16_t* acc, const std::uint8_t* const* rows, const std::uint16_t* weights,
-             std::size_t count, std::size_t bytes) {
+// three rows, in halves), known when compiled so that they cost additions only. The sums stay
+// below 2^16.
+template <std::uint16_t... Weights>
+void sumRows(std::uint16_t* acc, const std::uint8_t* const* rows, std::size_t bytes) {
+  static constexpr std::uint16_t kWeights[] = {Weights...};
+  static_assert(((Weights == 1 || Weights == 2) && ...));
   std::size_t j = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; j + 16 <= bytes; j += 16) {
     __m128i low = zero, high = zero;
-    for (std::size_t r = 0; r < count; ++r) {
+    for (std::size_t r = 0; r < std::size(kWeights); ++r) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + j));
-      const __m128i w = _mm_set1_epi16(static_cast<short>(weights[r]));
-      low = _mm_add_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w));
-      high = _mm_add_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w));
+      __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+      if (kWeights[r] == 2) {
+        lo = _mm_add_epi16(lo, lo);
+        hi = _mm_add_epi16(hi, hi);
+      }
+      low = _mm_add_epi16(low, lo);
+      high = _mm_add_epi16(high, hi);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + j), low);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + j + 8), high);
@@ -54,7 +62,7 @@ void sumRows(std::uint16_t* acc, const std::uint8_t* const* rows, const std::uin
 #endif
   for (; j < bytes; ++j) {
     unsigned sum = 0;
-    for (std::size_t r = 0; r < count; ++r) sum += weights[r] * rows[r][j];
+    for (std::size_t r = 0; r < std::size(kWeights); ++r) sum += kWeights[r] * rows[r][j];
     acc[j] = static_cast<std::uint16_t>(sum);
   }
 }
@@ -123,12 +131,11 @@ struct Planes {
 // 0.2: each output sample is the exact sum of its 5 x 5 block.
 template <std::size_t Ch>
 void fifth(const Planes& p, const ByteOfSum& bytes) {
-  static constexpr std::uint16_t kOnes[kBlock] = {1, 1, 1, 1, 1};
   std::vector<std::uint16_t> acc(p.rowBytes);
   for (std::size_t r = 0; r < p.outRows; ++r) {
     const std::uint8_t* rows[kBlock];
     for (std::size_t k = 0; k < kBlock; ++k) rows[k] = p.source + (r * kBlock + k) * p.rowBytes;
-    sumRows(acc.data(), rows, kOnes, kBlock, p.rowBytes);
+    sumRows<1, 1, 1, 1, 1>(acc.data(), rows, p.rowBytes);
     std::uint8_t* out = p.dest + r * p.outStride;
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -150,13 +157,16 @@ void fifth(const Planes& p, const ByteOfSum& bytes) {
 // 1/2, 1, 1; in halves 2, 2, 1 and 1, 2, 2, so the sums of both passes are in quarters.
 template <std::size_t Ch>
 void twoFifths(const Planes& p, const ByteOfSum& bytes) {
-  static constexpr std::uint16_t kWeights[2][3] = {{2, 2, 1}, {1, 2, 2}};
   std::vector<std::uint16_t> acc(p.rowBytes);
   for (std::size_t r = 0; r < p.outRows; ++r) {
     const std::size_t first = (r / 2) * kBlock + (r % 2 == 0 ? 0 : 2);  // rows first to first + 2
     const std::uint8_t* rows[3];
     for (std::size_t k = 0; k < 3; ++k) rows[k] = p.source + (first + k) * p.rowBytes;
-    sumRows(acc.data(), rows, kWeights[r % 2], 3, p.rowBytes);
+    if (r % 2 == 0) {
+      sumRows<2, 2, 1>(acc.data(), rows, p.rowBytes);
+    } else {
+      sumRows<1, 2, 2>(acc.data(), rows, p.rowBytes);
+    }
     std::uint8_t* out = p.dest + r * p.outStride;
     std::size_t i = 0;
 #if defined(__SSE2__)
