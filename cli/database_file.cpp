@@ -1,13 +1,10 @@
 #include "database_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "base/visible_text.h"
 #include "command_line.h"
+#include "pdb/input_file.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -51,14 +48,8 @@ std::string databaseDescription(const PdbFileView& file) {
 }
 
 bool DatabaseFile::load(const std::string& path, std::optional<DatabaseKind> expected) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    printError(shown(path) + ": " + std::strerror(errno));
-    return false;
-  }
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    printError(shown(path) + ": " + std::strerror(errno));
+  if (const ReadResult read = readWholeFile(path, bytes_); !read.ok()) {
+    printError(shown(path) + ": " + describeReadFailure(read));
     return false;
   }
   if (const PdbError error = readPdb(bytes_, view_); error != PdbError::none) {

@@ -111,6 +111,20 @@ std::size_t InputFile::read(MutableByteSpan buffer) {
   return total;
 }
 
+ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kChunk = 0x10000;
+  InputFile file;
+  bytes.clear();
+  if (const ReadResult opened = file.open(path); !opened.ok()) return opened;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunk);
+    const std::size_t got = file.read(MutableByteSpan(bytes).subspan(had));
+    bytes.resize(had + got);
+    if (got < kChunk) return file.lastError();
+  }
+}
+
 ReadResult readFileStart(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes) {
   InputFile file;
   if (const ReadResult opened = file.open(path); !opened.ok()) return opened;

@@ -51,6 +51,8 @@ class InputFile {
   ReadResult lastError_;
 };
 
+// The whole regular file at path.
+[[nodiscard]] ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 // Up to limit bytes from the start of the regular file at path.
 [[nodiscard]] ReadResult readFileStart(const std::string& path, std::size_t limit,
                                        std::vector<std::uint8_t>& bytes);

@@ -220,6 +220,25 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
   }
 }
 
+// A database given on the command line that is a FIFO is refused, not waited on.
+TEST_F(SystemEdge, ADatabaseArgumentThatIsAFifoIsRefused) {
+  test::TempDir dir;
+  const fs::path fifo = dir / "qlrimg.pdb";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::string> commands[] = {
+      {"inspect", fifo.string()},
+      {"dump-scenario", fifo.string()},
+      {"preview", fifo.string(), "--out", (dir / "previews").string()},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const ChildRun run = runProgram(args);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("qlrimg.pdb: is not a regular file"), std::string::npos) << run.err;
+  }
+}
+
 // What other processes leave or plant in the output folder: nothing is written through it,
 // nothing stands in the way, and the leftovers of our own killed writers go.
 TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
@@ -388,7 +407,7 @@ TEST_F(SystemEdge, TwoWritersIntoOneFolderLeaveOneWholeDatabase) {
   ASSERT_NE(second.images, reference().images);
   ASSERT_NE(second.scenario, reference().scenario);
 
-  constexpr int kRounds = 12;
+  constexpr int kRounds = 20;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     test::TempDir out;
