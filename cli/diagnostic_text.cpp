@@ -39,6 +39,10 @@ constexpr CatalogueRow kCatalogue[] = {
      "{panel}: {path}: {reason}; その画像は入りません"},
     {archiveNotRegular, "{path} is not a regular file; its pictures are left out",
      "{panel}: {path} は通常のファイルではありません; その画像は入りません"},
+    {archiveShortage,
+     "cannot read {path}: {reason}; no database is written, as one without its pictures would "
+     "renumber the pictures after them",
+     "{panel}: {path}: {reason}; 画像の番号が変わるため、データベースは作成しません"},
     {catalogOutOfMemory, "not enough memory to read the picture archives; no database is written",
      "メモリが足りないため画像アーカイブを読み込めませんでした; データベースは作成しません"},
     {archiveDamaged, "the index of {path} is damaged; the pictures from the damage on are left out",

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <string>
 
 #include "base/paths.h"
@@ -28,18 +29,28 @@ int findImage(const ImageCatalog& catalog, const PictureName& name) noexcept {
   return 0;
 }
 
+namespace {
+
+// Failures of the system rather than of the game: the archive is there, the process could not
+// open it just now.
+bool isShortage(int error) noexcept { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+}  // namespace
+
 ArchiveIndexResult readArchiveIndex(JobContext& context, ImageCatalog& catalog, std::size_t next,
                                     std::string_view archive, ArchiveKind kind) {
   assert(catalog.entries.size() == kCatalogCapacity && next <= kMaxCatalogPictures);
   const std::string path = imageArchivePath(context.settings().gameFolder, archive);
   std::vector<std::uint8_t> bytes;
   if (const ReadResult read = readFileStart(path, archive_format::kIndexReadBytes, bytes); !read.ok()) {
+    const bool shortage = read.status != ReadStatus::notRegular && isShortage(read.error);
     context.report({.code = read.status == ReadStatus::notRegular ? DiagCode::archiveNotRegular
+                            : shortage                            ? DiagCode::archiveShortage
                                                                   : DiagCode::archiveUnreadable,
                     .archive = std::string(archive),
                     .path = path,
                     .systemError = read.error});
-    return {};
+    return {.shortage = shortage};
   }
   const std::span<CatalogEntry> freeSlots =
       std::span(catalog.entries).subspan(next, kMaxCatalogPictures - next);
@@ -55,14 +66,16 @@ int buildCatalog(JobContext& context, ImageCatalog& catalog) {
   context.showStatus({.stage = Stage::cataloguing});
   std::size_t next = 0;
   std::size_t leftOut = 0;
+  bool shortage = false;
   for (const ArchiveSource& source : kCatalogArchives) {
     const ArchiveIndexResult result = readArchiveIndex(context, catalog, next, source.name, source.kind);
     next += result.added;
     leftOut += result.leftOut;
+    shortage = shortage || result.shortage;
   }
   catalog.entries[next] = CatalogEntry{};  // the terminator
   if (leftOut > 0) context.report({.code = DiagCode::catalogFull, .count = leftOut});
-  return 0;
+  return shortage ? 1 : 0;
 }
 
 int freeCatalog(ImageCatalog& catalog) {

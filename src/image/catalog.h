@@ -61,10 +61,12 @@ struct ImageCatalog {
 // Number of entries before the first whose name begins with a zero byte.
 [[nodiscard]] std::size_t catalogCount(const ImageCatalog& catalog) noexcept;
 
-// Fills the catalog from Back_c, Event_c, Chr_c and sys_c of the game folder. Never fails;
-// an archive that cannot be read is reported and contributes no entries, a damaged index is
-// reported and contributes the entries before the damage, and pictures beyond
-// kMaxCatalogPictures are left out with one message saying how many. Returns 0.
+// Fills the catalog from Back_c, Event_c, Chr_c and sys_c of the game folder. An archive that
+// cannot be read is reported and contributes no entries, a damaged index is reported and
+// contributes the entries before the damage, and pictures beyond kMaxCatalogPictures are left
+// out with one message saying how many. Returns 0, or 1 when an archive could not be opened
+// because the system ran short: a catalog without it would renumber every later picture, so no
+// database may be made from it.
 int buildCatalog(JobContext& context, ImageCatalog& catalog);
 // Releases the catalog. Returns 0.
 int freeCatalog(ImageCatalog& catalog);
@@ -77,6 +79,7 @@ struct ArchiveIndexResult {
   std::size_t added = 0;    // entries written from the first free slot on, already paired
   std::size_t leftOut = 0;  // pictures that would have become entries but found no free slot
   bool damaged = false;     // a record did not fit in the bytes read; the entries before it stay
+  bool shortage = false;    // the system ran short of descriptors or memory while opening it
 };
 
 // Catalogs one archive from the bytes read from the start of its file (the index must lie in

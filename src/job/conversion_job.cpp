@@ -163,20 +163,19 @@ void ConversionJob::runJob() {
   panel_.setStartCaption(messages::kCancelCaption);
 
   ImageCatalog catalog;
-  bool catalogued = true;
+  // Both databases number the pictures by the catalog, so neither is made without a whole one.
+  bool catalogued = false;
   (void)guarded(context, DiagCode::catalogOutOfMemory, [&] {
-    catalogued = false;
-    (void)steps_.buildCatalog(context, catalog);
-    catalogued = true;
+    catalogued = steps_.buildCatalog(context, catalog) == 0;
     return 0;
   });
   const auto scenario = [&](int span) {
-    return catalogued && guarded(context, DiagCode::scenarioOutOfMemory,
-                                 [&] { return steps_.convertScenario(context, catalog, span, 0); }) == 1;
+    return !catalogued || guarded(context, DiagCode::scenarioOutOfMemory,
+                                  [&] { return steps_.convertScenario(context, catalog, span, 0); }) == 1;
   };
   const auto images = [&](int span, int base) {
-    return catalogued && guarded(context, DiagCode::imagesOutOfMemory,
-                                 [&] { return steps_.convertImages(context, catalog, span, base); }) == 1;
+    return !catalogued || guarded(context, DiagCode::imagesOutOfMemory,
+                                  [&] { return steps_.convertImages(context, catalog, span, base); }) == 1;
   };
   switch (settings_.fileSet) {
     case kFileSetAll:

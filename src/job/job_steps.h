@@ -12,7 +12,8 @@ struct ImageCatalog;
 struct JobSteps {
   // Whether the game folder holds any of the game's archives; the start command refuses it if not.
   std::function<bool(const std::string& gameFolder)> hasGameData;
-  // Fills the catalog from the game folder; reports its own failures. The result is not used.
+  // Fills the catalog from the game folder; reports its own failures. 1: the catalog is not
+  // whole (an archive the system could not open), and no database is made from it.
   std::function<int(JobContext&, ImageCatalog&)> buildCatalog;
   std::function<int(ImageCatalog&)> freeCatalog;
   // (context, catalog, span, base): 1 when a reported failure ended the conversion early.

@@ -38,6 +38,7 @@ enum class DiagCode : std::uint16_t {
   catalogFull = 22,         // count: pictures left out
   archiveNotRegular = 23,   // archive, path: a FIFO, folder or device, not read
   catalogOutOfMemory = 24,  // -: no database is made
+  archiveShortage = 25,     // archive, path, systemError: the system ran short; no database is made
   // The image conversion.
   noPictures = 30,                // path: the game folder's image folder
   pictureArchiveUnreadable = 31,  // archive, picture, path, systemError
@@ -68,22 +69,47 @@ enum class DiagCode : std::uint16_t {
   scenarioOutOfMemory = 62,  // -
 };
 
-// Every code, so that a front end's catalogue can be checked for completeness.
+// Every code, so that a front end's catalogue can be checked for completeness: a new code is
+// added here too.
 inline constexpr DiagCode kAllDiagCodes[] = {
-    DiagCode::noGameFolder,        DiagCode::modeRefused,
-    DiagCode::noGameData,          DiagCode::finished,
-    DiagCode::cancelled,           DiagCode::archiveUnreadable,
-    DiagCode::archiveDamaged,      DiagCode::catalogFull,
-    DiagCode::noPictures,          DiagCode::pictureArchiveUnreadable,
-    DiagCode::pictureTooLarge,     DiagCode::pictureInflateInit,
-    DiagCode::pictureInflate,      DiagCode::pictureInflateEnd,
-    DiagCode::recordOver64K,       DiagCode::imagesWritten,
-    DiagCode::imagesNotWritten,    DiagCode::scenarioUnreadable,
-    DiagCode::scenarioInflateInit, DiagCode::scenarioInputUsedUp,
-    DiagCode::scenarioInflate,     DiagCode::scenarioOutputFull,
-    DiagCode::scenarioInflateEnd,  DiagCode::scenarioLayout,
-    DiagCode::pictureNotFound,     DiagCode::scriptCut,
-    DiagCode::scenarioWritten,     DiagCode::scenarioNotWritten,
+    DiagCode::noGameFolder,
+    DiagCode::modeRefused,
+    DiagCode::noGameData,
+    DiagCode::cannotStart,
+    DiagCode::finished,
+    DiagCode::cancelled,
+    DiagCode::archiveUnreadable,
+    DiagCode::archiveDamaged,
+    DiagCode::catalogFull,
+    DiagCode::archiveNotRegular,
+    DiagCode::catalogOutOfMemory,
+    DiagCode::archiveShortage,
+    DiagCode::noPictures,
+    DiagCode::pictureArchiveUnreadable,
+    DiagCode::pictureTooLarge,
+    DiagCode::pictureInflateInit,
+    DiagCode::pictureInflate,
+    DiagCode::pictureInflateEnd,
+    DiagCode::recordOver64K,
+    DiagCode::imagesWritten,
+    DiagCode::imagesNotWritten,
+    DiagCode::pictureArchiveNotRegular,
+    DiagCode::imagesOutOfMemory,
+    DiagCode::fewerWorkers,
+    DiagCode::workersOutOfMemory,
+    DiagCode::scenarioUnreadable,
+    DiagCode::scenarioInflateInit,
+    DiagCode::scenarioInputUsedUp,
+    DiagCode::scenarioInflate,
+    DiagCode::scenarioOutputFull,
+    DiagCode::scenarioInflateEnd,
+    DiagCode::scenarioLayout,
+    DiagCode::pictureNotFound,
+    DiagCode::scriptCut,
+    DiagCode::scenarioWritten,
+    DiagCode::scenarioNotWritten,
+    DiagCode::scenarioNotRegular,
+    DiagCode::scenarioOutOfMemory,
 };
 
 // One diagnostic. Texts from game data (archive, picture, detail) are CP932 bytes; path holds

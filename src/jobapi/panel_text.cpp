@@ -84,6 +84,7 @@ struct CodeKind {
     case noGameData:
     case cannotStart:
     case catalogOutOfMemory:
+    case archiveShortage:
       return {Severity::error, Database::none};
     case finished:
     case cancelled:
@@ -148,6 +149,7 @@ std::optional<PanelText> panelText(const Diagnostic& d) {
       return PanelText{std::string(messages::kCancelled)};
     case archiveUnreadable:
     case archiveNotRegular:
+    case archiveShortage:
       return PanelText{joined({d.archive, ".pcd", kCannotRead})};
     case archiveDamaged:
       return PanelText{joined({d.archive, ".pcd", kIndexDamaged})};

@@ -1,6 +1,9 @@
 // Building the catalog from the archive files of a game folder: archive order, the messages for
 // archives that cannot be read or are damaged, the 1 MiB index limit and the catalog's capacity.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -90,6 +93,34 @@ TEST_F(CatalogBuild, EveryArchiveMissingOrUnreadable) {
   const std::string suffix = ".pcd " + sj("が読み込めませんでした");
   EXPECT_EQ(panel_.messages(), (std::vector<std::string>{"Back_c" + suffix, "Event_c" + suffix,
                                                          "Chr_c" + suffix, "sys_c" + suffix}));
+}
+
+// An archive that is there but cannot be opened for want of descriptors is no missing archive:
+// the catalog says it is not whole. Run in a child, whose descriptor limit binds only itself.
+TEST_F(CatalogBuild, ArchiveOutOfDescriptorsMakesTheCatalogIncomplete) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build's type checks need descriptors of their own";
+#endif
+  write("Back_c", numbered("B", 2));
+  settings_.gameFolder = game_.folder();
+  const std::string expected = "Back_c.pcd " + sj("が読み込めませんでした");  // sj opens files
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
+    const rlimit none{STDERR_FILENO + 1, STDERR_FILENO + 1};
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(10);
+    JobContext context(settings_, panel_, cancel_);
+    ImageCatalog catalog;
+    if (buildCatalog(context, catalog) != 1) _exit(11);
+    const auto messages = panel_.messages();
+    if (messages.empty() || messages.front() != expected) _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: catalog called whole, 12: no message";
 }
 
 TEST_F(CatalogBuild, PairsStayWithinTheirArchive) {

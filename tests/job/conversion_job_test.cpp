@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -270,6 +272,31 @@ TEST(ConversionJob, FailedConversionIsRecordedAndTheRunGoesOn) {
   EXPECT_EQ(run.images.records, 1u);
   EXPECT_FALSE(run.images.failure.has_value());
   EXPECT_FALSE(run.cancelled);
+  expectIdle(job, panel);
+}
+
+// A catalog that lacks an archive the system could not open would renumber the pictures of
+// both databases: neither conversion runs, and the run records both as failed.
+TEST(ConversionJob, ACatalogShortOfAnArchiveMakesNoDatabase) {
+  InputPanel panel;
+  JobSteps steps = fakeSteps(1);
+  int converted = 0;
+  steps.buildCatalog = [](JobContext& context, ImageCatalog& catalog) {
+    catalog.entries.assign(kCatalogCapacity, CatalogEntry{});
+    context.report({.code = DiagCode::archiveShortage, .archive = "Chr_c", .systemError = EMFILE});
+    return 1;
+  };
+  steps.convertScenario = [&](JobContext&, const ImageCatalog&, int, int) { return ++converted, 0; };
+  steps.convertImages = [&](JobContext&, const ImageCatalog&, int, int) { return ++converted, 0; };
+  ConversionJob job(panel, std::move(steps));
+  runToEnd(job);
+  EXPECT_EQ(converted, 0);
+  const RunOutcome& run = job.lastRun();
+  EXPECT_TRUE(run.scenarioFailed);
+  EXPECT_TRUE(run.imagesFailed);
+  EXPECT_FALSE(run.images.written);
+  EXPECT_FALSE(run.scenario.written);
+  EXPECT_EQ(run.errors, 1);
   expectIdle(job, panel);
 }
 

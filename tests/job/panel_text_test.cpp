@@ -78,6 +78,21 @@ TEST(PanelText, EveryCodeAsTheWindowsProgramShowsIt) {
       {{.code = DiagCode::scenarioWritten, .path = "C:\\out\\qlrscn.pdb", .count = 6}, ""},
       {{.code = DiagCode::scenarioNotWritten, .path = "C:\\out\\qlrscn.pdb", .detail = "full"},
        "message:" + sj("qlrscn.pdbの作成に失敗しました")},
+      {{.code = DiagCode::cannotStart, .systemError = 11}, "message:" + sj("変換を開始できませんでした")},
+      {{.code = DiagCode::archiveNotRegular, .archive = "Back_c", .path = "C:\\G\\Image\\Back_c.pcd"},
+       "message:Back_c.pcd " + sj("が読み込めませんでした")},
+      {{.code = DiagCode::archiveShortage, .archive = "Chr_c", .systemError = 24},
+       "message:Chr_c.pcd " + sj("が読み込めませんでした")},
+      {{.code = DiagCode::catalogOutOfMemory}, "message:" + sj("qlrimg.pdbの作成に失敗しました")},
+      {{.code = DiagCode::pictureArchiveNotRegular, .picture = picture, .path = "C:\\G\\Image\\Chr_c.pcd"},
+       "message:C:\\G\\Image\\Chr_c.pcd " + sj("が読み込めませんでした")},
+      {{.code = DiagCode::imagesOutOfMemory}, "message:" + sj("qlrimg.pdbの作成に失敗しました")},
+      {{.code = DiagCode::fewerWorkers, .detail = "memory", .count = 2}, ""},
+      {{.code = DiagCode::workersOutOfMemory, .detail = "2", .count = 4},
+       "message:" + sj("qlrimg.pdbの作成に失敗しました")},
+      {{.code = DiagCode::scenarioNotRegular, .path = "C:\\G\\system\\text_data.wbc"},
+       "message:" + sj("アーカイブファイルが読み込めませんでした")},
+      {{.code = DiagCode::scenarioOutOfMemory}, "message:" + sj("qlrscn.pdbの作成に失敗しました")},
   };
   std::set<DiagCode> covered;
   for (const auto& c : cases) {

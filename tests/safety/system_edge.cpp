@@ -379,6 +379,9 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
       EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     }
     EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+    if (run.err.find("Too many open files") != std::string::npos) {
+      EXPECT_NE(run.status, 0) << "a shortage never ends in success: " << run.err;
+    }
     // A database is the same as without the limit, or not there at all.
     const Databases written = databasesIn(out.path());
     if (!written.images.empty()) {
