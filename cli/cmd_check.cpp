@@ -225,7 +225,7 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
   }
   JobSettings settings;
   settings.gameFolder = gameFolder;
-  addTrailingSeparator(settings.gameFolder);
+  addTrailingSeparator(settings.gameFolder, kPathEncoding);
   settings.outputFolder = textFromPath(temp.path());
   settings.modeCode = facts.modeKnown ? facts.mode : kDefaultModeCode;
   CollectingPanel panel;

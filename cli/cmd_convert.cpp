@@ -87,8 +87,8 @@ struct ConvertOptions {
 
 [[nodiscard]] JobSettings settingsFrom(const ConvertOptions& options) {
   JobSettings settings;
-  settings.gameFolder = gameFolderOf(options.game);
-  addTrailingSeparator(settings.gameFolder);
+  settings.gameFolder = gameFolderOf(options.game, kPathEncoding);
+  addTrailingSeparator(settings.gameFolder, kPathEncoding);
   settings.outputFolder = options.out;
   if (settings.gameFolder.size() > kMaxFolderBytes || settings.outputFolder.size() > kMaxFolderBytes)
     throw CLI::ValidationError("folder",
@@ -121,7 +121,7 @@ void suggestGameFolder(const std::string& gameFolder, Language language) {
   std::string parent = parentFolder(gameFolder);
   if (parent.empty()) return;
   const std::string shownParent = parent;
-  addTrailingSeparator(parent);
+  addTrailingSeparator(parent, kPathEncoding);
   if (!gameDataPresent(parent)) return;
   std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::note, language)).c_str(),
                gameFolderHint(shownParent, language).c_str());

@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "jobapi/job_context.h"
 #include "jobapi/settings.h"
+#include "path_text.h"
 #include "terminal_panel.h"
 
 namespace vurovaz::cli {
@@ -12,7 +13,7 @@ namespace vurovaz::cli {
 ImageCatalog buildGameCatalog(std::string gameFolder, ConverterPanel& panel) {
   JobSettings settings;
   settings.gameFolder = std::move(gameFolder);
-  addTrailingSeparator(settings.gameFolder);
+  addTrailingSeparator(settings.gameFolder, kPathEncoding);
   const std::atomic<int> noCancel{0};
   JobContext context(settings, panel, noCancel);
   ImageCatalog catalog;

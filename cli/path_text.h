@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/visible_text.h"
+
 namespace vurovaz::cli {
+
+// For the core's path rules (where a path ends, which backslash is one).
+inline constexpr TextEncoding kPathEncoding = TextEncoding::utf8;
 
 [[nodiscard]] inline std::filesystem::path pathFromText(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));

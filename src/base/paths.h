@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/sjis.h"
+#include "base/visible_text.h"
 
 namespace vurovaz {
 
@@ -16,18 +17,23 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// Appends the separator unless the folder is empty or already ends with one. On Windows the
-// test walks CP932 characters, so a trail byte 0x5C is not taken for a backslash.
-inline void addTrailingSeparator(std::string& folder) {
+// Whether path ends with the character c in its encoding: the Windows program's paths are CP932,
+// where 0x5C can be the second byte of a character, the command line's are UTF-8, where it cannot.
+[[nodiscard]] constexpr bool endsWithPathChar(std::string_view path, char c, TextEncoding encoding) noexcept {
+  if (encoding == TextEncoding::cp932) return endsWithSjisChar(path, c);
+  return !path.empty() && path.back() == c;
+}
+
+// Appends the separator unless the folder is empty or already ends with one.
+inline void addTrailingSeparator(std::string& folder, TextEncoding encoding = TextEncoding::cp932) {
   if (folder.empty()) return;
-  const bool ends = kPathSeparator == '\\' ? endsWithSjisChar(folder, '\\') : folder.back() == kPathSeparator;
-  if (!ends) folder.push_back(kPathSeparator);
+  if (!endsWithPathChar(folder, kPathSeparator, encoding)) folder.push_back(kPathSeparator);
 }
 
 // The game folder a path given for it means: a path that names the game's quillmer2.exe (in any
 // case) means the folder that holds it, so "the path of quillmer2.exe" and "its folder" both
 // work. Any other path is the folder itself.
-[[nodiscard]] inline std::string gameFolderOf(std::string path) {
+[[nodiscard]] inline std::string gameFolderOf(std::string path, TextEncoding encoding = TextEncoding::cp932) {
   constexpr std::string_view kProgram = "quillmer2.exe";
   if (path.size() < kProgram.size()) return path;
   const std::string_view tail = std::string_view(path).substr(path.size() - kProgram.size());
@@ -36,9 +42,8 @@ inline void addTrailingSeparator(std::string& folder) {
     if (c != kProgram[i]) return path;
   }
   const std::string_view folder = std::string_view(path).substr(0, path.size() - kProgram.size());
-  const bool separated =
-      folder.empty() || (kPathSeparator == '\\' ? endsWithSjisChar(folder, '\\') || folder.back() == '/'
-                                                : folder.back() == kPathSeparator);
+  const bool separated = folder.empty() || endsWithPathChar(folder, kPathSeparator, encoding) ||
+                         (kPathSeparator == '\\' && folder.back() == '/');
   if (!separated) return path;  // "myquillmer2.exe" is another name
   return folder.empty() ? std::string(".") + kPathSeparator : std::string(folder);
 }

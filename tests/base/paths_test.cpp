@@ -18,6 +18,16 @@ TEST(SjisLastChar, TrailByte5CIsNotABackslash) {
   EXPECT_FALSE(endsWithSjisChar("", '\\'));
 }
 
+// The same bytes end with a backslash in UTF-8 and with a double-byte character in CP932: the
+// command line's "ぁ\\" (E3 81 81 5C) must not be taken for an unseparated folder.
+TEST(GamePaths, TheEndingCharacterIsReadInThePathsEncoding) {
+  const std::string_view path = "C:\\\xe3\x81\x81\\";
+  EXPECT_TRUE(endsWithPathChar(path, '\\', TextEncoding::utf8));
+  EXPECT_FALSE(endsWithPathChar(path, '\\', TextEncoding::cp932));
+  EXPECT_TRUE(endsWithPathChar("C:\\\x95\x5c\\", '\\', TextEncoding::cp932));
+  EXPECT_FALSE(endsWithPathChar("", '\\', TextEncoding::utf8));
+}
+
 TEST(GamePaths, TrailingSeparatorRule) {
   std::string empty;
   addTrailingSeparator(empty);
