@@ -184,11 +184,13 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
   command->add_flag("--quiet,-q", options->quiet, "Print only errors and the summary line");
   command->callback([options, &exitCode] {
     const JobSettings settings = settingsFrom(*options);
-    if (jobWillStart(settings) && !makeFolderReady(settings.outputFolder, !options->quiet)) {
+    const TerminalOptions terminal = terminalOptions(*options);
+    if (jobWillStart(settings) &&
+        !makeFolderReady(settings.outputFolder, !options->quiet, terminal.language)) {
       exitCode = kExitFailure;
       return;
     }
-    exitCode = runConversion(settings, terminalOptions(*options));
+    exitCode = runConversion(settings, terminal);
   });
 }
 

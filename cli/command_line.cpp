@@ -125,15 +125,23 @@ std::string nearestName(std::string_view typed, std::span<const std::string> nam
   return best == nullptr ? std::string() : *best;
 }
 
-bool makeFolderReady(const std::string& folder, bool noteMade) {
+bool makeFolderReady(const std::string& folder, bool noteMade, Language language) {
   if (isFolder(folder)) return true;
+  const bool japanese = language == Language::japanese;
   std::string failed;
   int error = 0;
   if (!makeFolders(folder, failed, error)) {
-    printError("cannot create the output folder " + shown(failed) + ": " + std::strerror(error));
+    const std::string reason = systemReason(error, language);
+    printLine(severityWord(Severity::error, language),
+              japanese ? "出力フォルダ " + shown(failed) + " を作成できません: " + reason
+                       : "cannot create the output folder " + shown(failed) + ": " + reason);
     return false;
   }
-  if (noteMade) printNote("created the output folder " + shown(folder));
+  if (noteMade) {
+    printLine(severityWord(Severity::note, language),
+              japanese ? "出力フォルダ " + shown(folder) + " を作成しました"
+                       : "created the output folder " + shown(folder));
+  }
   return true;
 }
 

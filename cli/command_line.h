@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostic_text.h"
+
 namespace vurovaz::cli {
 
 inline constexpr std::string_view kProgramName = "vurovaz";
@@ -30,7 +32,8 @@ void printNote(std::string_view text);
 
 // Creates the folder and its missing parents, saying so in a note when noteMade; true when it
 // exists as a folder afterwards. On failure prints an error naming the folder that could not be
-// made and the system's reason.
-[[nodiscard]] bool makeFolderReady(const std::string& folder, bool noteMade);
+// made and the system's reason. Both lines in the language of the run's messages.
+[[nodiscard]] bool makeFolderReady(const std::string& folder, bool noteMade,
+                                   Language language = Language::english);
 
 }  // namespace vurovaz::cli

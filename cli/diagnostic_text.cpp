@@ -109,21 +109,6 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   return shown(path);
 }
 
-// The system's words for an errno value, in the language when the C library has them.
-[[nodiscard]] std::string systemReason(int error, Language language) {
-  if (error == 0) return language == Language::japanese ? "原因不明" : "unknown reason";
-#ifndef _WIN32
-  if (language == Language::japanese) {
-    if (const locale_t japanese = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8", locale_t{})) {
-      std::string reason = strerror_l(error, japanese);
-      freelocale(japanese);
-      return visibleText(reason, TextEncoding::utf8);
-    }
-  }
-#endif
-  return visibleText(std::strerror(error), TextEncoding::utf8);
-}
-
 [[nodiscard]] std::string panelLine(const Diagnostic& diagnostic) {
   const auto shown = panelText(diagnostic);
   if (!shown) return {};
@@ -197,6 +182,20 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
 }
 
 }  // namespace
+
+std::string systemReason(int error, Language language) {
+  if (error == 0) return language == Language::japanese ? "原因不明" : "unknown reason";
+#ifndef _WIN32
+  if (language == Language::japanese) {
+    if (const locale_t japanese = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8", locale_t{})) {
+      std::string reason = strerror_l(error, japanese);
+      freelocale(japanese);
+      return visibleText(reason, TextEncoding::utf8);
+    }
+  }
+#endif
+  return visibleText(std::strerror(error), TextEncoding::utf8);
+}
 
 std::optional<Language> languageNamed(std::string_view name) noexcept {
   if (name == "en") return Language::english;

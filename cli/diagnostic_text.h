@@ -24,6 +24,9 @@ enum class Language : std::uint8_t { english, japanese };
 // English. getenv is the lookup (std::getenv in the program).
 [[nodiscard]] Language languageFromEnvironment(const std::function<const char*(const char*)>& getenv);
 
+// The system's words for an errno value, in the language when the C library has them.
+[[nodiscard]] std::string systemReason(int error, Language language);
+
 // "error", "warning", "note" in the language.
 [[nodiscard]] std::string_view severityWord(Severity severity, Language language) noexcept;
 
