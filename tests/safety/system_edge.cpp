@@ -64,6 +64,7 @@ struct ChildRun {
 };
 
 struct RunOptions {
+  std::string program = VUROVAZ_EXE;
   std::function<void()> inChild{};  // before exec: limits, identity
   // SIGINT this long after the start. The child is stopped first (SIGSTOP, every thread at rest
   // and no call half done), atInterrupt looks at it, then SIGINT comes and SIGCONT: the moment
@@ -78,7 +79,7 @@ ChildRun runProgram(const std::vector<std::string>& args, const RunOptions& opti
   test::TempDir capture;
   const fs::path errPath = capture / "err";
   std::vector<char*> argv;
-  std::string program = VUROVAZ_EXE;
+  std::string program = options.program;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (auto& a : copies) argv.push_back(a.data());
@@ -353,24 +354,35 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
 #endif
     test::TempDir out;
     const bool switchUser = c.asAnotherUser && geteuid() == 0;
+    // The other user runs a copy of the program, since the build may lie in a folder only root
+    // can enter (a checkout under /root).
+    test::TempDir programCopy;
+    std::string program = VUROVAZ_EXE;
     if (switchUser) {
       fs::permissions(out.path(), fs::perms::all);
       fs::permissions(game(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+      fs::permissions(programCopy.path(), fs::perms::others_read | fs::perms::others_exec,
+                      fs::perm_options::add);
+      const fs::path copy = programCopy / "vurovaz";
+      fs::copy_file(VUROVAZ_EXE, copy);
+      fs::permissions(copy, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+      program = copy.string();
     }
     const ChildRun run =
-        runProgram(convertArgs(game(), out.path(), c.options), {.inChild = [&] {
-                     if (switchUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(123);
+        runProgram(convertArgs(game(), out.path(), c.options),
+                   {.program = program, .inChild = [&] {
+                      if (switchUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(123);
 #if defined(VUROVAZ_ASAN)
-                     // The leak check at exit runs on a thread of its own.
-                     if (c.resource == RLIMIT_NPROC) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                      // The leak check at exit runs on a thread of its own.
+                      if (c.resource == RLIMIT_NPROC) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 #endif
 #if defined(VUROVAZ_TSAN)
-                     // ThreadSanitizer runs a thread of its own from the start.
-                     setLimit(c.resource, c.resource == RLIMIT_NPROC ? c.limit + 1 : c.limit);
+                      // ThreadSanitizer runs a thread of its own from the start.
+                      setLimit(c.resource, c.resource == RLIMIT_NPROC ? c.limit + 1 : c.limit);
 #else
                                       setLimit(c.resource, c.limit);
 #endif
-                   }});
+                    }});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << "no abort: " << run.err;
     EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), run.status), c.statuses.end())
