@@ -309,7 +309,7 @@ void addCheckCommand(CLI::App& app, int& exitCode) {
                    "The game folder: both databases must be what it converts to (the mode is read from the "
                    "images)")
       ->envname("VUROVAZ_GAME_DIR");
-  command->footer("Picture numbers are the 1-based numbers scripts use; record indexes count from 0.");
+  command->footer(kNumberingFooter);
   command->callback([arguments, &exitCode] { exitCode = runCheck(*arguments); });
 }
 

@@ -71,8 +71,7 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode) {
                       "The game folder: picture numbers are shown with their names");
   command->footer(
       "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 is "
-      "record "
-      "13).");
+      "record 13).");
   command->callback([arguments, &exitCode] { exitCode = runDump(*arguments); });
 }
 

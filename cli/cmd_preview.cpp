@@ -117,7 +117,7 @@ void addPreviewCommand(CLI::App& app, int& exitCode) {
                    "The game folder the database was made from: its catalog tells which pictures are "
                    "transparent (without it, that is guessed)")
       ->envname("VUROVAZ_GAME_DIR");
-  command->footer("Picture numbers are the 1-based numbers scripts use; record indexes count from 0.");
+  command->footer(kNumberingFooter);
   command->callback([arguments, &exitCode] { exitCode = runPreview(*arguments); });
 }
 

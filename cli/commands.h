@@ -15,6 +15,10 @@ inline constexpr int kExitFailure = 1;  // a failure was reported, or a file is 
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCancelled = 130;
 
+// The footer of every command that shows picture numbers or record indexes.
+inline constexpr const char* kNumberingFooter =
+    "Picture numbers are the 1-based numbers scripts use; record indexes count from 0.";
+
 void addConvertCommand(CLI::App& app, int& exitCode);
 void addInspectCommand(CLI::App& app, int& exitCode);
 void addWriteEmptyDbCommand(CLI::App& app, int& exitCode);

@@ -1,10 +1,10 @@
 #include "gamewriter/image_archive_writer.h"
 
-#include <zlib.h>
-
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "gamewriter/archive_bytes.h"
 
 namespace vurovaz::gamewriter {
 namespace {
@@ -12,31 +12,14 @@ namespace {
 constexpr std::uint8_t kHeaderFill = 0xA5;
 constexpr std::uint8_t kBlockFill = 0x5A;
 
-void appendLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  std::uint8_t bytes[4];
-  storeLe32(bytes, value);
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
 void appendInverted(std::vector<std::uint8_t>& out, std::string_view text) {
   for (const char c : text) out.push_back(static_cast<std::uint8_t>(~static_cast<std::uint8_t>(c)));
-}
-
-std::vector<std::uint8_t> deflateAll(ByteSpan data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) !=
-      Z_OK) {
-    throw std::runtime_error("image archive: compress2 failed");
-  }
-  out.resize(size);
-  return out;
 }
 
 std::vector<std::uint8_t> dataBlock(const ImageArchivePicture& picture) {
   std::vector<std::uint8_t> block(kImageBlockSkipBytes, kBlockFill);
   const std::vector<std::uint8_t> stream =
-      picture.rawStream ? *picture.rawStream : deflateAll(picture.pixels);
+      picture.rawStream ? *picture.rawStream : deflateAll(picture.pixels, "image archive");
   block.insert(block.end(), stream.begin(), stream.end());
   return block;
 }

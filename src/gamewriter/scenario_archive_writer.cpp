@@ -1,34 +1,15 @@
 #include "gamewriter/scenario_archive_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cassert>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "gamewriter/archive_bytes.h"
+
 namespace vurovaz::gamewriter {
-namespace {
-
-void appendLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  std::uint8_t bytes[4];
-  storeLe32(bytes, value);
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
-std::vector<std::uint8_t> deflateAll(ByteSpan data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) !=
-      Z_OK) {
-    throw std::runtime_error("scenario archive: compress2 failed");
-  }
-  out.resize(size);
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ScriptSource& ScriptSource::byte(std::uint8_t value) {
   bytes_.push_back(value);
@@ -95,7 +76,7 @@ std::vector<std::uint8_t> scenarioData(const ScenarioDataLayout& layout) {
 }
 
 std::vector<std::uint8_t> scenarioArchive(ByteSpan data, const ArchiveDamage& damage) {
-  std::vector<std::uint8_t> stream = deflateAll(data);
+  std::vector<std::uint8_t> stream = deflateAll(data, "scenario archive");
   if (damage.streamBytes && *damage.streamBytes < stream.size()) stream.resize(*damage.streamBytes);
   if (damage.flipStreamByte && *damage.flipStreamByte < stream.size()) {
     stream[*damage.flipStreamByte] = static_cast<std::uint8_t>(~stream[*damage.flipStreamByte]);
