@@ -117,12 +117,16 @@ void twoFifthsPair4(const std::uint16_t* acc, std::uint8_t* out) {
 }
 #endif
 
-// The vertical sums of either factor: five rows with weight 1 (0.2), or the two weightings of
-// one block's five rows at 0.4, 2, 2, 1 (upper output line) and 1, 2, 2 (lower).
+// The loops of one vector level. The vertical sums of either factor: five rows with weight 1
+// (0.2), or the two weightings of one block's five rows at 0.4, 2, 2, 1 (upper output line) and
+// 1, 2, 2 (lower). twoFifths4, where a level has it, finishes the start of a row of four-sample
+// pixels at 0.4 from its sums (accWords of them) and returns how many pixels it wrote (even).
 struct VerticalSums {
   void (*five)(std::uint16_t* acc, const std::uint8_t* const* rows, std::size_t bytes);
   void (*block)(std::uint16_t* upper, std::uint16_t* lower, const std::uint8_t* const* rows,
                 std::size_t bytes);
+  std::size_t (*twoFifths4)(const std::uint16_t* acc, std::size_t accWords, std::size_t pixels,
+                            std::uint8_t* out) = nullptr;
 };
 
 void blockSums(std::uint16_t* upper, std::uint16_t* lower, const std::uint8_t* const* rows,
@@ -170,11 +174,92 @@ constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
 }
 
 constexpr VerticalSums kAvx2Sums = {&fiveSumsAvx2, &blockSumsAvx2};
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] __m512i widened512(const std::uint8_t* row, std::size_t j) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j)));
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void fiveSumsAvx512(std::uint16_t* acc,
+                                                                      const std::uint8_t* const* rows,
+                                                                      std::size_t bytes) {
+  std::size_t j = 0;
+  for (; j + 32 <= bytes; j += 32) {
+    const __m512i top = _mm512_add_epi16(widened512(rows[0], j), widened512(rows[1], j));
+    const __m512i bottom = _mm512_add_epi16(widened512(rows[3], j), widened512(rows[4], j));
+    const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(top, bottom), widened512(rows[2], j));
+    _mm512_storeu_si512(acc + j, sum);
+  }
+  const std::uint8_t* const rest[kBlock] = {rows[0] + j, rows[1] + j, rows[2] + j, rows[3] + j, rows[4] + j};
+  fiveSumsAvx2(acc + j, rest, bytes - j);
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void blockSumsAvx512(std::uint16_t* upper,
+                                                                       std::uint16_t* lower,
+                                                                       const std::uint8_t* const* rows,
+                                                                       std::size_t bytes) {
+  std::size_t j = 0;
+  for (; j + 32 <= bytes; j += 32) {
+    const __m512i top = _mm512_add_epi16(widened512(rows[0], j), widened512(rows[1], j));
+    const __m512i middle = widened512(rows[2], j);
+    const __m512i bottom = _mm512_add_epi16(widened512(rows[3], j), widened512(rows[4], j));
+    _mm512_storeu_si512(upper + j, _mm512_add_epi16(_mm512_add_epi16(top, top), middle));
+    _mm512_storeu_si512(lower + j, _mm512_add_epi16(_mm512_add_epi16(bottom, bottom), middle));
+  }
+  const std::uint8_t* const rest[kBlock] = {rows[0] + j, rows[1] + j, rows[2] + j, rows[3] + j, rows[4] + j};
+  blockSumsAvx2(upper + j, lower + j, rest, bytes - j);
+}
+
+// Word indexes into three blocks of four-sample sums (60 words in two vectors) for the six
+// output pixels they give at 0.4: 2 (u + v) + w, with u, v, w pixels 0, 1, 2 of the block for
+// even output pixels and 3, 4, 2 for odd ones.
+struct ThreeBlocks {
+  std::array<std::uint16_t, 32> u, v, w;
+};
+
+constexpr ThreeBlocks threeBlocks() {
+  ThreeBlocks t{};
+  for (std::size_t q = 0; q < 6; ++q) {
+    const std::size_t block = 20 * (q / 2);
+    const bool odd = q % 2 == 1;
+    for (std::size_t c = 0; c < 4; ++c) {
+      t.u[4 * q + c] = static_cast<std::uint16_t>(block + (odd ? 12 : 0) + c);
+      t.v[4 * q + c] = static_cast<std::uint16_t>(block + (odd ? 16 : 4) + c);
+      t.w[4 * q + c] = static_cast<std::uint16_t>(block + 8 + c);
+    }
+  }
+  return t;
+}
+constexpr ThreeBlocks kThreeBlocks = threeBlocks();
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t twoFifths4Avx512(const std::uint16_t* acc,
+                                                                               std::size_t accWords,
+                                                                               std::size_t pixels,
+                                                                               std::uint8_t* out) {
+  const __m512i u = _mm512_loadu_si512(kThreeBlocks.u.data());
+  const __m512i v = _mm512_loadu_si512(kThreeBlocks.v.data());
+  const __m512i w = _mm512_loadu_si512(kThreeBlocks.w.data());
+  const __m512i multiplier = _mm512_set1_epi16(static_cast<short>(kSumMultiplier));
+  std::size_t i = 0;
+  // Six output pixels from the 60 sums of three blocks; the loads read 64.
+  for (; i + 6 <= pixels && (i / 2) * 20 + 64 <= accWords; i += 6) {
+    const __m512i a = _mm512_loadu_si512(acc + (i / 2) * 20);
+    const __m512i b = _mm512_loadu_si512(acc + (i / 2) * 20 + 32);
+    const __m512i pair =
+        _mm512_add_epi16(_mm512_permutex2var_epi16(a, u, b), _mm512_permutex2var_epi16(a, v, b));
+    const __m512i sums = _mm512_add_epi16(_mm512_add_epi16(pair, pair), _mm512_permutex2var_epi16(a, w, b));
+    const __m512i bytes = _mm512_srli_epi16(_mm512_mulhi_epu16(sums, multiplier), 4);
+    _mm512_mask_cvtepi16_storeu_epi8(out + 4 * i, 0xFFFFFF, bytes);
+  }
+  return i;
+}
+
+constexpr VerticalSums kAvx512Sums = {&fiveSumsAvx512, &blockSumsAvx512, &twoFifths4Avx512};
 #endif
 
 [[nodiscard]] const VerticalSums& verticalSumsFor(VectorLevel level) {
 #if defined(__SSE2__)
-  if (level != VectorLevel::sse2) return kAvx2Sums;
+  if (level == VectorLevel::avx512) return kAvx512Sums;
+  if (level == VectorLevel::avx2) return kAvx2Sums;
 #else
   (void)level;
 #endif
@@ -218,6 +303,10 @@ void finishTwoFifths(const Planes& p, const ByteOfSum& bytes, const std::uint16_
   std::size_t i = 0;
 #if defined(__SSE2__)
   if constexpr (Ch == 4) {
+    if (p.byMultiplier && p.sums->twoFifths4 != nullptr) {
+      i = p.sums->twoFifths4(acc, p.rowBytes, p.outPixels, out);
+      out += 4 * i;
+    }
     for (; p.byMultiplier && i + 2 <= p.outPixels; i += 2, out += 8)
       twoFifthsPair4(acc + (i / 2) * kBlock * Ch, out);
   }
