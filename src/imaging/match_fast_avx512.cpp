@@ -116,7 +116,7 @@ template <std::size_t Unit>
   for (std::size_t w = 0; w < kWindows; ++w) {
     const std::int64_t base = windowBase(w, position, s.rowUnits);
     const std::int64_t shift = std::clamp<std::int64_t>(-base, 0, kLanes);
-    windows.units[w] = s.source.data() + static_cast<std::size_t>(base + shift) * Unit;
+    windows.units[w] = s.source.data() + static_cast<std::size_t>(std::max<std::int64_t>(base, 0)) * Unit;
     windows.shift[w] = static_cast<unsigned>(shift);
     windows.alive[w] = s.lanes->usedBits[w] & (kLaneMask << shift);
   }
@@ -148,7 +148,10 @@ template <std::size_t Unit, bool Early>
   // Folded within the register until byte 0 is the least.
   lowest = _mm512_min_epu8(lowest, _mm512_shuffle_i64x2(lowest, lowest, 0x4E));
   lowest = _mm512_min_epu8(lowest, _mm512_shuffle_i64x2(lowest, lowest, 0xB1));
-  for (const int bytes : {8, 4, 2, 1}) lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, bytes));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 8));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 4));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 2));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 1));
   return static_cast<std::size_t>(_mm512_cvtsi512_si32(lowest) & 0xFF);
 }
 
