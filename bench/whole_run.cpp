@@ -6,10 +6,12 @@
 // generator.
 //
 //   vurovaz_bench_run [--game DIR] [--out DIR] [--jobs 1,2,4,0] [--modes 0x00,0x90]
-//                     [--repeat N] [--pictures N] [--scripts N]
+//                     [--repeat N] [--pictures N] [--scripts N] [--art flat|painted]
 //
-// The game is made once into DIR (default bench-game in the current folder) and reused while
-// its marker file names the same picture and script counts.
+// The game is made once into DIR (default bench-game, or bench-game-painted for painted art, in
+// the current folder) and reused while its marker file names the same counts and art. Flat art
+// deflates about 40:1 and inflates far faster than real artwork; painted art lays texture over
+// the same scenes so its streams deflate and inflate like painted game art.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -54,13 +56,14 @@ constexpr std::size_t kPictureBytes = 0x400000;  // the converter's inflated-pic
 constexpr const char* kMarkerFile = "bench-game.txt";
 
 struct Options {
-  fs::path game = "bench-game";
+  fs::path game;  // bench-game, or bench-game-painted for painted art, when not given
   fs::path out = fs::temp_directory_path() / "vurovaz-bench-out";
   std::vector<unsigned> jobs = {1, 2, 4, 0};
   std::vector<ModeCode> modes = {0x00, 0x10, 0x20, 0x80, 0x90};
   int repeat = 1;
   int pictures = 1000;
   int scripts = 800;
+  gamewriter::SampleArt art = gamewriter::SampleArt::flat;
   std::optional<std::pair<ModeCode, unsigned>> child;  // run one conversion and report it
 };
 
@@ -96,7 +99,7 @@ class SilentPanel final : public ConverterPanel {
 
 [[nodiscard]] std::string markerText(const Options& options) {
   return "pictures " + std::to_string(options.pictures) + " scripts " + std::to_string(options.scripts) +
-         "\n";
+         (options.art == gamewriter::SampleArt::painted ? " art painted" : "") + "\n";
 }
 
 // Makes the sample game unless the folder already holds one of the same size.
@@ -105,11 +108,13 @@ class SilentPanel final : public ConverterPanel {
   std::ifstream in(marker);
   const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (held == markerText(options)) return true;
-  std::printf("Making the sample game (%d pictures, %d scripts) in %s ...\n", options.pictures,
-              options.scripts, options.game.string().c_str());
+  std::printf("Making the sample game (%d pictures, %d scripts, %s art) in %s ...\n", options.pictures,
+              options.scripts, options.art == gamewriter::SampleArt::painted ? "painted" : "flat",
+              options.game.string().c_str());
   std::fflush(stdout);
   const auto start = Clock::now();
-  if (!gamewriter::writeSampleGame(options.game, {options.pictures, options.scripts})) return false;
+  if (!gamewriter::writeSampleGame(options.game, {options.pictures, options.scripts, options.art}))
+    return false;
   std::ofstream(marker) << markerText(options);
   std::printf("  made in %.1f s\n", secondsSince(start));
   return true;
@@ -425,6 +430,10 @@ int runParent(const Options& options) {
       options.pictures = std::atoi(argv[++i]);
     } else if (arg == "--scripts" && hasValue) {
       options.scripts = std::atoi(argv[++i]);
+    } else if (arg == "--art" && hasValue) {
+      const std::string art = argv[++i];
+      if (art != "flat" && art != "painted") return std::nullopt;
+      options.art = art == "painted" ? gamewriter::SampleArt::painted : gamewriter::SampleArt::flat;
     } else if (arg == "--child" && i + 2 < argc) {
       const ModeCode mode = ModeCode(std::stoul(argv[i + 1], nullptr, 0));
       options.child = std::pair(mode, unsigned(std::stoul(argv[i + 2], nullptr, 0)));
@@ -433,6 +442,8 @@ int runParent(const Options& options) {
       return std::nullopt;
     }
   }
+  if (options.game.empty())
+    options.game = options.art == gamewriter::SampleArt::painted ? "bench-game-painted" : "bench-game";
   return options;
 }
 
@@ -450,7 +461,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "usage: vurovaz_bench_run [--game DIR] [--out DIR] [--jobs 1,2,4,0] [--modes 0x00,0x90]\n"
-                 "                         [--repeat N] [--pictures N] [--scripts N]\n");
+                 "                         [--repeat N] [--pictures N] [--scripts N] [--art flat|painted]\n");
     return 2;
   }
   return options->child ? runChild(*options) : runParent(*options);

@@ -1,8 +1,13 @@
 #include "gamewriter/image_archive_writer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "gamewriter/archive_bytes.h"
 
@@ -19,9 +24,38 @@ void appendInverted(std::vector<std::uint8_t>& out, std::string_view text) {
 std::vector<std::uint8_t> dataBlock(const ImageArchivePicture& picture) {
   std::vector<std::uint8_t> block(kImageBlockSkipBytes, kBlockFill);
   const std::vector<std::uint8_t> stream =
-      picture.rawStream ? *picture.rawStream : deflateAll(picture.pixels, "image archive");
+      picture.rawStream ? *picture.rawStream : deflateAll(picture.pixels, "image archive", picture.level);
   block.insert(block.end(), stream.begin(), stream.end());
   return block;
+}
+
+// Every picture's data block. Deflating a large game's pictures takes most of its making, so
+// they are shared out among a few threads; each block depends on its own picture only.
+std::vector<std::vector<std::uint8_t>> dataBlocks(std::span<const ImageArchivePicture> pictures) {
+  constexpr std::size_t kBytesPerThread = std::size_t(16) << 20;
+  std::size_t bytes = 0;
+  for (const auto& picture : pictures) bytes += picture.pixels.size();
+  const std::size_t threads =
+      std::min<std::size_t>({bytes / kBytesPerThread, std::max(1u, std::thread::hardware_concurrency()), 4});
+  std::vector<std::vector<std::uint8_t>> blocks(pictures.size());
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    try {
+      for (std::size_t i; (i = next++) < pictures.size();) blocks[i] = dataBlock(pictures[i]);
+    } catch (...) {
+      const std::lock_guard lock(failureLock);
+      failure = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return blocks;
 }
 
 std::size_t recordBytes(const ImageArchivePicture& picture) {
@@ -53,12 +87,11 @@ ImageArchive imageArchive(std::span<const ImageArchivePicture> pictures, const I
   archive.indexBytes = kImageArchiveHeaderBytes;
   for (const auto& picture : pictures) archive.indexBytes += recordBytes(picture);
 
-  std::vector<std::vector<std::uint8_t>> blocks;
+  const std::vector<std::vector<std::uint8_t>> blocks = dataBlocks(pictures);
   std::size_t position = archive.indexBytes;
-  for (const auto& picture : pictures) {
-    blocks.push_back(dataBlock(picture));
+  for (const auto& block : blocks) {
     archive.dataOffsets.push_back(static_cast<std::uint32_t>(position));
-    position += blocks.back().size();
+    position += block.size();
   }
 
   std::vector<std::uint8_t>& out = archive.bytes;

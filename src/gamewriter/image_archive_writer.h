@@ -57,6 +57,7 @@ struct ImageArchivePicture {
   std::int32_t bottom = 0;
   // BGRA pixels, (right - left) x (bottom - top) of them for a sound picture; written as given.
   std::vector<std::uint8_t> pixels;
+  int level = 9;  // zlib compression level of the pixels' stream
 
   // Overrides for damaged archives. Lengths are written instead of the stored bytes' count;
   // the name bytes themselves are still written in full.

@@ -1,8 +1,11 @@
 #include "gamewriter/sample_game.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -659,6 +662,95 @@ std::vector<std::uint8_t> plainSquare(Colour c) {
   return l.bgra();
 }
 
+// ---- Paint texture ----
+// Integer arithmetic only, so the texture is the same bytes everywhere.
+
+// Smooth noise over a square tile that wraps at its edges: several scales of value noise, the
+// widest for uneven paint, a streaky one for brush strokes, the finest for canvas tooth.
+class PaintTexture {
+ public:
+  static constexpr int kSize = 1024;  // wider than the stage, so no row repeats within a picture
+
+  PaintTexture() : tile_(std::size_t(kSize) * kSize, 0) {
+    struct Scale {
+      int cellX, cellY, weight;
+    };
+    static constexpr Scale kScales[] = {{128, 128, 16}, {32, 32, 10}, {32, 4, 8}, {4, 4, 6}};
+    for (std::uint32_t s = 0; s < std::size(kScales); ++s) {
+      const Scale& scale = kScales[s];
+      const int cellsX = kSize / scale.cellX, cellsY = kSize / scale.cellY;
+      const auto lattice = [&](int cx, int cy) {
+        const std::uint32_t h = mixBits(std::uint32_t(cx % cellsX) * 0x8DA6B343u ^
+                                        std::uint32_t(cy % cellsY) * 0xD8163841u ^ (s + 1) * 0x9E3779B9u);
+        return int(h >> 24) - 128;
+      };
+      for (int y = 0; y < kSize; ++y) {
+        const int cy = y / scale.cellY, wy = smooth((y % scale.cellY) * 256 / scale.cellY);
+        for (int x = 0; x < kSize; ++x) {
+          const int cx = x / scale.cellX, wx = smooth((x % scale.cellX) * 256 / scale.cellX);
+          const int top = lattice(cx, cy) * 256 + (lattice(cx + 1, cy) - lattice(cx, cy)) * wx;
+          const int bottom = lattice(cx, cy + 1) * 256 + (lattice(cx + 1, cy + 1) - lattice(cx, cy + 1)) * wx;
+          const int value = top * 256 + (bottom - top) * wy;  // lattice units times 65536
+          tile_[std::size_t(y) * kSize + x] += std::int16_t((value / 65536) * scale.weight / 16);
+        }
+      }
+    }
+  }
+
+  struct Strength {
+    int shade, tint, grain;  // amplitudes: shade and tint in 64ths of the tile, grain in steps
+  };
+
+  // Lays the texture over straight BGRA pixels where they are not transparent: one offset of
+  // the tile shades all three samples alike, another tints them, and every sample gets a grain
+  // of its own.
+  void apply(std::vector<std::uint8_t>& bgra, int width, int height, std::uint32_t seed, Strength k) const {
+    const auto offset = [&](std::uint32_t salt) { return int(mixBits(seed * 0x2545F491u + salt) % kSize); };
+    const int shadeX = offset(1), shadeY = offset(2), tintX = offset(3), tintY = offset(4);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t* p = &bgra[(std::size_t(y) * width + x) * 4];
+        if (p[3] == 0) continue;
+        const int shade = at(x + shadeX, y + shadeY) * k.shade, tint = at(x + tintX, y + tintY) * k.tint;
+        const std::uint32_t grain = mixBits(seed ^ std::uint32_t(y * width + x) * 0x9E3779B9u);
+        const int delta[3] = {(shade - tint) / 64, shade / 64, (shade + tint) / 64};
+        for (int c = 0; c < 3; ++c) {
+          const int noise =
+              k.grain == 0 ? 0 : int((grain >> (8 * c)) % std::uint32_t(2 * k.grain + 1)) - k.grain;
+          p[c] = std::uint8_t(std::clamp(int(p[c]) + delta[c] + noise, 0, 255));
+        }
+      }
+    }
+  }
+
+ private:
+  // Smoothstep on 0..256.
+  static int smooth(int t) { return t * t * (768 - 2 * t) / 65536; }
+  [[nodiscard]] int at(int x, int y) const { return tile_[std::size_t(y % kSize) * kSize + x % kSize]; }
+
+  std::vector<std::int16_t> tile_;
+};
+
+// Backgrounds and event pictures are painted: texture and grain everywhere. Characters are
+// cel art: lighter shading and no grain, so their fills still hold some repeats.
+constexpr PaintTexture::Strength kPaint{8, 4, 1};
+constexpr PaintTexture::Strength kCelShading{4, 2, 0};
+
+// Painted art, stored at the usual compression level rather than the best one: calibrated so
+// the streams deflate about 2.4:1 and zlib inflates them about 2.3 times slower than libdeflate.
+void paintOver(std::vector<SamplePicture>& pictures) {
+  const PaintTexture texture;
+  std::uint32_t seed = 0;
+  for (auto& picture : pictures) {
+    const int width = picture.stored.right - picture.stored.left;
+    const int height = picture.stored.bottom - picture.stored.top;
+    picture.stored.level = Z_DEFAULT_COMPRESSION;
+    const PaintTexture::Strength k = picture.hasAlpha ? kCelShading : kPaint;
+    if (picture.stored.pixels.size() == std::size_t(width) * height * 4)
+      texture.apply(picture.stored.pixels, width, height, ++seed, k);
+  }
+}
+
 // ---- The pictures and their names ----
 
 struct Rect {
@@ -916,6 +1008,7 @@ SampleGame sampleGame(const SampleGameOptions& options) {
   addSystemPictures(game.pictures);
   if (options.pictures > static_cast<int>(game.pictures.size()))
     addFurtherPictures(game.pictures, options.pictures);
+  if (options.art == SampleArt::painted) paintOver(game.pictures);
 
   game.scripts = {opening(), parkScene(), moveScreen(), nightScene(), beachScene(), droppedOnly()};
   const int standard = static_cast<int>(game.scripts.size());

@@ -15,12 +15,18 @@
 
 namespace vurovaz::gamewriter {
 
+// How the pictures are drawn. Flat art is clean shapes and soft gradients, which deflate about
+// 40:1; painted art lays brush texture and grain over the same scenes, so the streams deflate
+// about 3:1 and inflate at the pace of real artwork.
+enum class SampleArt : std::uint8_t { flat, painted };
+
 struct SampleGameOptions {
   // Pictures in the four archives together. The standard set (about 30) always comes first;
   // a larger count adds further backgrounds, event pictures and characters behind it.
   int pictures = 0;
   // Scripts in the scenario archive; the standard set (6) always comes first.
   int scripts = 0;
+  SampleArt art = SampleArt::flat;
 };
 
 struct SamplePicture {

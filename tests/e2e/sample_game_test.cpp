@@ -148,6 +148,53 @@ TEST(SampleGame, LargerGamesConvertWithoutAMessage) {
   EXPECT_EQ(file.records.size(), 13u);
 }
 
+// Painted art is the same game with textured pixels: every name, place and transparent pixel
+// stays, and the archives deflate like painted artwork rather than like flat shapes.
+TEST(SampleGame, PaintedArtTexturesThePicturesOnly) {
+  const gamewriter::SampleGame& flat = sample().game;
+  const gamewriter::SampleGame painted = gamewriter::sampleGame({.art = gamewriter::SampleArt::painted});
+  ASSERT_EQ(painted.pictures.size(), flat.pictures.size());
+  ASSERT_EQ(painted.scripts.size(), flat.scripts.size());
+  for (std::size_t i = 0; i < flat.scripts.size(); ++i)
+    EXPECT_EQ(painted.scripts[i].source, flat.scripts[i].source);
+  for (std::size_t i = 0; i < flat.pictures.size(); ++i) {
+    const SamplePicture &a = flat.pictures[i], &b = painted.pictures[i];
+    EXPECT_EQ(b.parts, a.parts) << i;
+    EXPECT_EQ(b.hasAlpha, a.hasAlpha) << i;
+    EXPECT_EQ(b.catalogued, a.catalogued) << i;
+    EXPECT_EQ(std::tie(b.stored.left, b.stored.top, b.stored.right, b.stored.bottom),
+              std::tie(a.stored.left, a.stored.top, a.stored.right, a.stored.bottom))
+        << i;
+    ASSERT_EQ(b.stored.pixels.size(), a.stored.pixels.size()) << i;
+    std::size_t changed = 0, alphaChanged = 0;
+    int largest = 0;
+    for (std::size_t at = 0; at < a.stored.pixels.size(); ++at) {
+      const int d = std::abs(int(b.stored.pixels[at]) - int(a.stored.pixels[at]));
+      (at % 4 == 3 ? alphaChanged : changed) += d != 0 ? 1 : 0;
+      largest = std::max(largest, d);
+    }
+    EXPECT_EQ(alphaChanged, 0u) << i;
+    EXPECT_GT(changed, a.stored.pixels.size() / 16) << i << ": texture over the picture";
+    EXPECT_LE(largest, 48) << i << ": the same scene under the texture";
+  }
+  EXPECT_EQ(gamewriter::sampleGame({.art = gamewriter::SampleArt::painted}).pictures.back().stored.pixels,
+            painted.pictures.back().stored.pixels);
+
+  test::TempDir dir;
+  ASSERT_TRUE(gamewriter::writeSampleGame(dir.path(), painted));
+  const auto ratio = [](const std::filesystem::path& game, const gamewriter::SampleGame& of) {
+    std::uintmax_t stored = 0, pixels = 0;
+    for (const char* archive : gamewriter::kSampleArchives)
+      stored += std::filesystem::file_size(game / "Image" / (std::string(archive) + ".pcd"));
+    for (const auto& picture : of.pictures) pixels += picture.stored.pixels.size();
+    return double(pixels) / double(stored);
+  };
+  const double paintedRatio = ratio(dir.path(), painted);
+  EXPECT_GT(paintedRatio, 2.0);
+  EXPECT_LT(paintedRatio, 4.0);
+  EXPECT_GT(ratio(sample().dir.path(), flat), 10.0);
+}
+
 // ---- Picture records against a plain box downscale ----
 
 struct Plane {
