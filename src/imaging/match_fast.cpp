@@ -129,13 +129,8 @@ template <std::size_t Unit>
 
 template <std::size_t Unit>
 [[nodiscard]] __m128i broadcast(const std::uint8_t* unit) {
-  if constexpr (Unit == 1) {
-    return _mm_set1_epi8(static_cast<char>(*unit));
-  } else {
-    std::uint16_t value;
-    std::memcpy(&value, unit, sizeof value);
-    return _mm_set1_epi16(static_cast<short>(value));
-  }
+  const std::uint16_t value = unitValue<Unit>(unit);
+  return Unit == 1 ? _mm_set1_epi8(static_cast<char>(value)) : _mm_set1_epi16(static_cast<short>(value));
 }
 
 [[nodiscard]] std::uint64_t laneBits(__m128i a0, __m128i a1, __m128i a2) {
@@ -323,7 +318,10 @@ template <std::size_t Unit>
 }
 
 template <std::size_t Unit>
-[[nodiscard]] Match searchType3(const Search& s, const OffsetList& offsets, std::size_t limit) {
+[[nodiscard]] Match searchType3(const Search& s, const SearchPicture& picture) {
+  if (s.cap == 0) return {};
+  const std::size_t limit = picture.units - s.position;
+  const OffsetList& offsets = *picture.offsets;
   Match best;
   if (s.position > 0) {
     // Entry 0, the previous unit, may agree up to the picture's end.
@@ -351,10 +349,7 @@ Match findMatchType2(const SearchPicture& picture, std::size_t position) {
 Match findMatchType3(const SearchPicture& picture, std::size_t position) {
   Search s;
   if (!prepareType3(picture, position, s)) return vurovaz::findMatchType3(picture, position);
-  if (s.cap == 0) return {};
-  const std::size_t limit = picture.units - position;
-  return s.unit == 1 ? searchType3<1>(s, *picture.offsets, limit)
-                     : searchType3<2>(s, *picture.offsets, limit);
+  return s.unit == 1 ? searchType3<1>(s, picture) : searchType3<2>(s, picture);
 }
 
 }  // namespace match_sse2

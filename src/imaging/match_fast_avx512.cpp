@@ -56,13 +56,9 @@ template <std::size_t Unit>
 // One unit of the position, in every lane.
 template <std::size_t Unit>
 [[nodiscard]] VUROVAZ_AVX512 inline __m512i broadcast(const std::uint8_t* unit) {
-  if constexpr (Unit == 1) {
-    return _mm512_set1_epi8(static_cast<char>(*unit));
-  } else {
-    std::uint16_t value;
-    std::memcpy(&value, unit, sizeof value);
-    return _mm512_set1_epi16(static_cast<short>(value));
-  }
+  const std::uint16_t value = unitValue<Unit>(unit);
+  return Unit == 1 ? _mm512_set1_epi8(static_cast<char>(value))
+                   : _mm512_set1_epi16(static_cast<short>(value));
 }
 
 // The lanes among read whose unit at units (lane 0) equals value, reading those lanes only.
@@ -231,8 +227,10 @@ template <std::size_t Unit>
 }
 
 template <std::size_t Unit>
-[[nodiscard]] VUROVAZ_AVX512 Match searchType3(const Search& s, const OffsetList& offsets,
-                                               std::size_t limit) {
+[[nodiscard]] VUROVAZ_AVX512 Match searchType3(const Search& s, const SearchPicture& picture) {
+  if (s.cap == 0) return {};
+  const std::size_t limit = picture.units - s.position;
+  const OffsetList& offsets = *picture.offsets;
   Match best;
   if (s.position > 0) {
     // Entry 0, the previous unit, may agree up to the picture's end; the whole run is needed only
@@ -257,10 +255,7 @@ VUROVAZ_AVX512 Match findMatchType2(const SearchPicture& picture, std::size_t po
 VUROVAZ_AVX512 Match findMatchType3(const SearchPicture& picture, std::size_t position) {
   Search s;
   if (!prepareType3(picture, position, s)) return vurovaz::findMatchType3(picture, position);
-  if (s.cap == 0) return {};
-  const std::size_t limit = picture.units - position;
-  return s.unit == 1 ? searchType3<1>(s, *picture.offsets, limit)
-                     : searchType3<2>(s, *picture.offsets, limit);
+  return s.unit == 1 ? searchType3<1>(s, picture) : searchType3<2>(s, picture);
 }
 
 }  // namespace vurovaz::match_avx512

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "imaging/match_reference.h"
@@ -87,6 +88,19 @@ struct Search {
   const LaneMap* lanes = nullptr;
   [[nodiscard]] const std::uint8_t* here() const { return source.data() + position * unit; }
 };
+
+// The unit at unit as one number (both bytes, in memory order, for two-byte units), as a vector
+// compare of its lanes reads it.
+template <std::size_t Unit>
+[[nodiscard]] inline std::uint16_t unitValue(const std::uint8_t* unit) {
+  if constexpr (Unit == 1) {
+    return *unit;
+  } else {
+    std::uint16_t value;
+    std::memcpy(&value, unit, sizeof value);
+    return value;
+  }
+}
 
 // Unit of lane 0 of window w, which may lie before the picture (negative).
 [[nodiscard]] constexpr std::int64_t windowBase(std::size_t w, std::int64_t position, std::int64_t rowUnits) {
