@@ -143,9 +143,9 @@ void registerAll(const BenchPictures& pictures) {
     withMin(benchmark::RegisterBenchmark(
         ("resampleArea/800x600x3/" + std::string(scale.name) + "/general").c_str(), resampleStage, pictures,
         scale.value, &resampleAreaGeneral));
-    withMin(
-        benchmark::RegisterBenchmark(("resampleArea/800x600x3/" + std::string(scale.name) + "/fast").c_str(),
-                                     resampleStage, pictures, scale.value, &resampleArea));
+    withMin(benchmark::RegisterBenchmark(
+        ("resampleArea/800x600x3/" + std::string(scale.name) + "/fast").c_str(), resampleStage, pictures,
+        scale.value, static_cast<ResampleFunction>(&resampleArea)));
   }
   struct Method {
     const char* name;

@@ -125,11 +125,9 @@ PictureBuffers::PictureBuffers()
       stream_(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamReadBytes + kArchiveReadBytes)),
       pixels_(kPictureBufferBytes),
       stage_(kStageBytes),
-      alpha_(kAlphaPlaneBytes),
       record_(kRecordBufferBytes) {
   canvas_.pixels = pixels_;
   canvas_.stage = stage_;
-  canvas_.alpha = alpha_;
 }
 
 InflateResult PictureBuffers::inflateBlock(ByteSource& source, std::size_t readAhead,

@@ -107,7 +107,6 @@ class PictureBuffers {
   FastInflater fast_;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> stage_;
-  std::vector<std::uint8_t> alpha_;
   std::vector<std::uint8_t> record_;
   Canvas canvas_;
 };
