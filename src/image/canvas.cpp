@@ -1,8 +1,10 @@
 #include "image/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
+#include <span>
 
 #include "image/catalog.h"
 #include "imaging/pixels.h"
@@ -15,6 +17,7 @@ namespace {
 inline constexpr float kScaleNarrow = 0.2f;  // 160 x 120 from the stage
 inline constexpr float kScaleWide = 0.4f;    // 320 x 240
 inline constexpr std::uint8_t kAlphaThreshold = 248;
+inline constexpr std::size_t kScaledWidestRow = kStageWidth * 2 / 5;  // pixels at 0.4
 
 struct Placement {
   std::int32_t sourceRow = 0;
@@ -72,23 +75,37 @@ bool coversStage(const Canvas& canvas, const CatalogEntry& e) {
          canvas.pixelBytes >= kStageBytes;
 }
 
-// Splits the scaled stage's first `pixels` pixels into the colour plane, in place at the start
-// of the same buffer (each pixel is read before the three bytes before it are written), and
-// the alpha plane when the picture uses it.
-void splitScaled(Canvas& canvas, std::size_t pixels) {
-  std::uint8_t* bytes = canvas.stage.data();
-  if (canvas.hasAlpha == 1) {
-    assert(pixels <= canvas.alpha.size());
-    std::uint8_t* alpha = canvas.alpha.data();
-    for (std::size_t i = 0; i < pixels; ++i) alpha[i] = bytes[4 * i + 3];
+// The scaler's rows of four-byte pixels, converted one at a time while they are in a small
+// buffer: the converted rows land at the start of the stage, one after another, as the
+// conversion of the whole scaled stage would write them. Without a pixel format the stage
+// receives the colour plane (blue, green, red) instead.
+class ConvertingRows final : public ScaledRows {
+ public:
+  // scale.outWidth is set before the first row is handed over.
+  ConvertingRows(MutableByteSpan stage, const ResampleParams& scale, const PixelFormat& format)
+      : stage_(stage), scale_(scale), format_(format) {}
+
+  std::uint8_t* row(std::size_t) override { return row_.data(); }
+
+  void done(std::size_t r) override {
+    const auto width = std::size_t(scale_.outWidth);
+    assert(4 * width <= row_.size());
+    const auto pixels = std::span(row_).first(4 * width);
+    if (format_.method != 0) {
+      const std::size_t bytes = convertedRowBytes(format_.method, width);
+      convertBgraRow(format_, pixels, r, stage_.subspan(r * bytes, bytes));
+      return;
+    }
+    std::uint8_t* out = stage_.data() + r * 3 * width;
+    for (std::size_t i = 0; i < width; ++i) std::copy_n(pixels.data() + 4 * i, 3, out + 3 * i);
   }
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint8_t blue = bytes[4 * i], green = bytes[4 * i + 1], red = bytes[4 * i + 2];
-    bytes[3 * i] = blue;
-    bytes[3 * i + 1] = green;
-    bytes[3 * i + 2] = red;
-  }
-}
+
+ private:
+  MutableByteSpan stage_;
+  const ResampleParams& scale_;
+  PixelFormat format_;
+  std::array<std::uint8_t, 4 * kScaledWidestRow> row_{};
+};
 
 }  // namespace
 
@@ -134,7 +151,7 @@ int placeOnCanvas(Canvas& canvas, const CatalogEntry& entry) {
 void scaleAndConvert(Canvas& canvas, ModeCode modeCode) {
   assert(canvas.placed.size() == kStageBytes && canvas.stage.size() >= kStageBytes);
   // Every sample of a pixel is scaled on its own, so the four channels at once give the colour
-  // and alpha planes that scaling each plane alone would.
+  // and alpha planes that scaling each plane alone would; each row is converted as it is made.
   ResampleParams scale;
   scale.source = canvas.placed;
   scale.channels = 4;
@@ -142,24 +159,15 @@ void scaleAndConvert(Canvas& canvas, ModeCode modeCode) {
   scale.sourceHeight = scale.regionHeight = kStageHeight;
   scale.dest = canvas.stage;
   scale.scaleX = scale.scaleY = (modeCode & kModeWideScreen) != 0 ? kScaleWide : kScaleNarrow;
-  (void)resampleArea(scale);
+  const ModeMethod mode = methodFor(modeCode);
+  const PixelFormat format{mode.method, mode.dither,
+                           canvas.hasAlpha == 1 ? kAlphaThreshold : std::uint8_t{0}};
+  ConvertingRows rows(canvas.stage, scale, format);
+  (void)resampleArea(scale, rows);
   canvas.width = scale.outWidth;
   canvas.height = scale.outHeight;
-  const std::size_t pixels = std::size_t(canvas.width) * std::size_t(canvas.height);
-  splitScaled(canvas, pixels);
-
-  const ModeMethod mode = methodFor(modeCode);
-  PixelParams params;
-  params.source = canvas.stage.first(pixels * 3);
-  params.alpha = canvas.hasAlpha == 1 ? ByteSpan(canvas.alpha.first(pixels)) : ByteSpan{};
-  params.dest = canvas.stage;
-  params.width = canvas.width;
-  params.height = canvas.height;
-  params.method = mode.method;
-  params.dither = mode.dither;
-  params.threshold = canvas.hasAlpha == 1 ? kAlphaThreshold : 0;
-  (void)convertPixels(params);
-  canvas.width = params.width;
+  if (mode.method == kMethodGrey4)
+    canvas.width = std::int32_t(convertedRowBytes(mode.method, std::size_t(canvas.width)));
 }
 
 }  // namespace vurovaz

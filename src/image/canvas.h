@@ -18,8 +18,6 @@ inline constexpr std::int32_t kStageWidth = 800;  // pixels
 inline constexpr std::int32_t kStageHeight = 600;
 inline constexpr std::size_t kPictureBufferBytes = 0x400000;  // 4 MiB: the largest inflated picture
 inline constexpr std::size_t kStageBytes = std::size_t{kStageWidth} * kStageHeight * 4;
-// The scaled alpha plane at the larger factor, 0.4: 320 x 240.
-inline constexpr std::size_t kAlphaPlaneBytes = std::size_t{kStageWidth * 2 / 5} * (kStageHeight * 2 / 5);
 
 struct Canvas {
   // The inflated picture: rows of (right - left) pixels of 4 bytes, blue, green, red, alpha.
@@ -31,10 +29,9 @@ struct Canvas {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t hasAlpha = 0;  // copy of the entry's hasAlpha
-  // kStageBytes: the placed stage (blue, green, red, alpha), then the scaled stage, then the
-  // colour plane (blue, green, red) with the converted pixels at its start.
+  // kStageBytes: the placed stage (blue, green, red, alpha), then the converted pixels at its
+  // start.
   MutableByteSpan stage;
-  MutableByteSpan alpha;  // the scaled alpha plane, one byte per pixel, for pictures with hasAlpha
   // The placed stage, 800 x 600 x 4 bytes: the picture's own pixels when it covers the stage
   // exactly, otherwise stage.
   ByteSpan placed;

@@ -2,8 +2,11 @@
 // 4-bit grey, 8-bit colour-cube index, RGB565 high byte first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "base/vector_level.h"
 
 namespace vurovaz {
 
@@ -24,5 +27,23 @@ struct PixelParams {
 
 // Writes the converted rows at the start of dest. Returns 0.
 int convertPixels(PixelParams& params);
+
+// What a conversion makes of each pixel: method, dither and threshold as in PixelParams.
+struct PixelFormat {
+  std::uint8_t method = 0;
+  std::uint8_t dither = 0;
+  std::uint8_t threshold = 0;
+};
+
+// Bytes a converted row of width pixels takes; 0 for an unknown method.
+[[nodiscard]] std::size_t convertedRowBytes(std::uint8_t method, std::size_t width);
+
+// Converts one row of four-byte pixels (blue, green, red, alpha) as convertPixels converts the
+// same pixels given as a colour plane and an alpha plane; the row number's parity picks the
+// dither offsets. out takes convertedRowBytes(method, bgra.size() / 4) bytes and does not
+// overlap bgra. The loops are those of level (at most vectorLevel(); every level gives the same
+// bytes).
+void convertBgraRow(const PixelFormat& format, std::span<const std::uint8_t> bgra, std::size_t row,
+                    std::span<std::uint8_t> out, VectorLevel level = vectorLevel());
 
 }  // namespace vurovaz

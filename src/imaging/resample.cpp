@@ -146,8 +146,9 @@ std::size_t horizontalPass(const std::vector<float>& acc, const RowShape& shape,
   return written;
 }
 
-// The whole call; with fastPath the factors the converter uses take resample_fast.cpp's sums.
-int resample(ResampleParams& params, bool fastPath) {
+// The whole call; with fastPath the factors the converter uses take resample_fast.cpp's sums,
+// and with rows the output rows go there (those of the general path once it has written dest).
+int resample(ResampleParams& params, bool fastPath, ScaledRows* rows) {
   params.outWidth = 0;
   params.outHeight = 0;
   if (!validShape(params)) return 0;
@@ -157,7 +158,7 @@ int resample(ResampleParams& params, bool fastPath) {
   if (!validBuffers(params, outWidth, outHeight)) return 0;
   params.outWidth = static_cast<std::int32_t>(outWidth);
   params.outHeight = static_cast<std::int32_t>(outHeight);
-  if (fastPath && resampleAreaFast(params)) return 0;
+  if (fastPath && (rows != nullptr ? resampleAreaFast(params, *rows) : resampleAreaFast(params))) return 0;
 
   const std::size_t ch = params.channels;
   const Plane plane{params.source, ch * static_cast<std::size_t>(params.sourceWidth),
@@ -181,13 +182,21 @@ int resample(ResampleParams& params, bool fastPath) {
     std::fill(out + written, out + outStride, std::uint8_t{0});
     y = stored(static_cast<double>(y) + stepY);
   }
+  if (rows != nullptr) {
+    for (std::size_t r = 0; r < static_cast<std::size_t>(outHeight); ++r) {
+      std::copy_n(params.dest.data() + r * outStride, outStride, rows->row(r));
+      rows->done(r);
+    }
+  }
   return 0;
 }
 
 }  // namespace
 
-int resampleArea(ResampleParams& params) { return resample(params, true); }
+int resampleArea(ResampleParams& params) { return resample(params, true, nullptr); }
 
-int resampleAreaGeneral(ResampleParams& params) { return resample(params, false); }
+int resampleArea(ResampleParams& params, ScaledRows& rows) { return resample(params, true, &rows); }
+
+int resampleAreaGeneral(ResampleParams& params) { return resample(params, false, nullptr); }
 
 }  // namespace vurovaz

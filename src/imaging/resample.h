@@ -2,6 +2,7 @@
 // fixed rounding points; the converted pictures depend on the exact order of operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -23,8 +24,22 @@ struct ResampleParams {
   float scaleY = 0;                      // in
 };
 
+// Where the rows of a scaled plane go as they are made, in order: row(r) is the buffer output
+// row r is written to (outWidth x channels bytes), and done(r) follows once it is written.
+class ScaledRows {
+ public:
+  virtual std::uint8_t* row(std::size_t r) = 0;
+  virtual void done(std::size_t r) = 0;
+
+ protected:
+  ~ScaledRows() = default;
+};
+
 // Fills outWidth/outHeight and writes the scaled plane at the start of dest. Returns 0.
 int resampleArea(ResampleParams& params);
+// The same with every output row handed to rows as it is made. dest may still be written (the
+// general path scales into it first), so it stays the buffer resampleArea would need.
+int resampleArea(ResampleParams& params, ScaledRows& rows);
 // resampleArea without the fast path: the general float loop for every call (the fast path's
 // tests and benchmarks compare against it).
 int resampleAreaGeneral(ResampleParams& params);

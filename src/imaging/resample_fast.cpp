@@ -10,7 +10,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vurovaz {
@@ -117,74 +117,239 @@ void twoFifthsPair4(const std::uint16_t* acc, std::uint8_t* out) {
 }
 #endif
 
-// Rows of the source plane and the plane being written, which may be the same buffer.
+// The loops of one vector level. The vertical sums of either factor: five rows with weight 1
+// (0.2), or the two weightings of one block's five rows at 0.4, 2, 2, 1 (upper output line) and
+// 1, 2, 2 (lower). twoFifths4, where a level has it, finishes the start of a row of four-sample
+// pixels at 0.4 from its sums (accWords of them) and returns how many pixels it wrote (even).
+struct VerticalSums {
+  void (*five)(std::uint16_t* acc, const std::uint8_t* const* rows, std::size_t bytes);
+  void (*block)(std::uint16_t* upper, std::uint16_t* lower, const std::uint8_t* const* rows,
+                std::size_t bytes);
+  std::size_t (*twoFifths4)(const std::uint16_t* acc, std::size_t accWords, std::size_t pixels,
+                            std::uint8_t* out) = nullptr;
+};
+
+void blockSums(std::uint16_t* upper, std::uint16_t* lower, const std::uint8_t* const* rows,
+               std::size_t bytes) {
+  sumRows<2, 2, 1>(upper, rows, bytes);
+  sumRows<1, 2, 2>(lower, rows + 2, bytes);
+}
+
+constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
+
+#if defined(__SSE2__)
+[[gnu::target("avx2")]] __m256i widened(const std::uint8_t* row, std::size_t j) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
+}
+
+[[gnu::target("avx2")]] void fiveSumsAvx2(std::uint16_t* acc, const std::uint8_t* const* rows,
+                                          std::size_t bytes) {
+  std::size_t j = 0;
+  for (; j + 16 <= bytes; j += 16) {
+    const __m256i top = _mm256_add_epi16(widened(rows[0], j), widened(rows[1], j));
+    const __m256i bottom = _mm256_add_epi16(widened(rows[3], j), widened(rows[4], j));
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(top, bottom), widened(rows[2], j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + j), sum);
+  }
+  for (; j < bytes; ++j)
+    acc[j] = static_cast<std::uint16_t>(rows[0][j] + rows[1][j] + rows[2][j] + rows[3][j] + rows[4][j]);
+}
+
+[[gnu::target("avx2")]] void blockSumsAvx2(std::uint16_t* upper, std::uint16_t* lower,
+                                           const std::uint8_t* const* rows, std::size_t bytes) {
+  std::size_t j = 0;
+  for (; j + 16 <= bytes; j += 16) {
+    const __m256i top = _mm256_add_epi16(widened(rows[0], j), widened(rows[1], j));
+    const __m256i middle = widened(rows[2], j);
+    const __m256i bottom = _mm256_add_epi16(widened(rows[3], j), widened(rows[4], j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper + j),
+                        _mm256_add_epi16(_mm256_add_epi16(top, top), middle));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + j),
+                        _mm256_add_epi16(_mm256_add_epi16(bottom, bottom), middle));
+  }
+  for (; j < bytes; ++j) {
+    upper[j] = static_cast<std::uint16_t>(2 * (rows[0][j] + rows[1][j]) + rows[2][j]);
+    lower[j] = static_cast<std::uint16_t>(rows[2][j] + 2 * (rows[3][j] + rows[4][j]));
+  }
+}
+
+constexpr VerticalSums kAvx2Sums = {&fiveSumsAvx2, &blockSumsAvx2};
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] __m512i widened512(const std::uint8_t* row, std::size_t j) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j)));
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void fiveSumsAvx512(std::uint16_t* acc,
+                                                                      const std::uint8_t* const* rows,
+                                                                      std::size_t bytes) {
+  std::size_t j = 0;
+  for (; j + 32 <= bytes; j += 32) {
+    const __m512i top = _mm512_add_epi16(widened512(rows[0], j), widened512(rows[1], j));
+    const __m512i bottom = _mm512_add_epi16(widened512(rows[3], j), widened512(rows[4], j));
+    const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(top, bottom), widened512(rows[2], j));
+    _mm512_storeu_si512(acc + j, sum);
+  }
+  const std::uint8_t* const rest[kBlock] = {rows[0] + j, rows[1] + j, rows[2] + j, rows[3] + j, rows[4] + j};
+  fiveSumsAvx2(acc + j, rest, bytes - j);
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void blockSumsAvx512(std::uint16_t* upper,
+                                                                       std::uint16_t* lower,
+                                                                       const std::uint8_t* const* rows,
+                                                                       std::size_t bytes) {
+  std::size_t j = 0;
+  for (; j + 32 <= bytes; j += 32) {
+    const __m512i top = _mm512_add_epi16(widened512(rows[0], j), widened512(rows[1], j));
+    const __m512i middle = widened512(rows[2], j);
+    const __m512i bottom = _mm512_add_epi16(widened512(rows[3], j), widened512(rows[4], j));
+    _mm512_storeu_si512(upper + j, _mm512_add_epi16(_mm512_add_epi16(top, top), middle));
+    _mm512_storeu_si512(lower + j, _mm512_add_epi16(_mm512_add_epi16(bottom, bottom), middle));
+  }
+  const std::uint8_t* const rest[kBlock] = {rows[0] + j, rows[1] + j, rows[2] + j, rows[3] + j, rows[4] + j};
+  blockSumsAvx2(upper + j, lower + j, rest, bytes - j);
+}
+
+// Word indexes into three blocks of four-sample sums (60 words in two vectors) for the six
+// output pixels they give at 0.4: 2 (u + v) + w, with u, v, w pixels 0, 1, 2 of the block for
+// even output pixels and 3, 4, 2 for odd ones.
+struct ThreeBlocks {
+  std::array<std::uint16_t, 32> u, v, w;
+};
+
+constexpr ThreeBlocks threeBlocks() {
+  ThreeBlocks t{};
+  for (std::size_t q = 0; q < 6; ++q) {
+    const std::size_t block = 20 * (q / 2);
+    const bool odd = q % 2 == 1;
+    for (std::size_t c = 0; c < 4; ++c) {
+      t.u[4 * q + c] = static_cast<std::uint16_t>(block + (odd ? 12 : 0) + c);
+      t.v[4 * q + c] = static_cast<std::uint16_t>(block + (odd ? 16 : 4) + c);
+      t.w[4 * q + c] = static_cast<std::uint16_t>(block + 8 + c);
+    }
+  }
+  return t;
+}
+constexpr ThreeBlocks kThreeBlocks = threeBlocks();
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t twoFifths4Avx512(const std::uint16_t* acc,
+                                                                               std::size_t accWords,
+                                                                               std::size_t pixels,
+                                                                               std::uint8_t* out) {
+  const __m512i u = _mm512_loadu_si512(kThreeBlocks.u.data());
+  const __m512i v = _mm512_loadu_si512(kThreeBlocks.v.data());
+  const __m512i w = _mm512_loadu_si512(kThreeBlocks.w.data());
+  const __m512i multiplier = _mm512_set1_epi16(static_cast<short>(kSumMultiplier));
+  std::size_t i = 0;
+  // Six output pixels from the 60 sums of three blocks; the loads read 64.
+  for (; i + 6 <= pixels && (i / 2) * 20 + 64 <= accWords; i += 6) {
+    const __m512i a = _mm512_loadu_si512(acc + (i / 2) * 20);
+    const __m512i b = _mm512_loadu_si512(acc + (i / 2) * 20 + 32);
+    const __m512i pair =
+        _mm512_add_epi16(_mm512_permutex2var_epi16(a, u, b), _mm512_permutex2var_epi16(a, v, b));
+    const __m512i sums = _mm512_add_epi16(_mm512_add_epi16(pair, pair), _mm512_permutex2var_epi16(a, w, b));
+    const __m512i bytes = _mm512_srli_epi16(_mm512_mulhi_epu16(sums, multiplier), 4);
+    _mm512_mask_cvtepi16_storeu_epi8(out + 4 * i, 0xFFFFFF, bytes);
+  }
+  return i;
+}
+
+constexpr VerticalSums kAvx512Sums = {&fiveSumsAvx512, &blockSumsAvx512, &twoFifths4Avx512};
+#endif
+
+[[nodiscard]] const VerticalSums& verticalSumsFor(VectorLevel level) {
+#if defined(__SSE2__)
+  if (level == VectorLevel::avx512) return kAvx512Sums;
+  if (level == VectorLevel::avx2) return kAvx2Sums;
+#else
+  (void)level;
+#endif
+  return kBaselineSums;
+}
+
+// The source plane, the shape of the output and the loops that make it.
 struct Planes {
   const std::uint8_t* source;
-  std::uint8_t* dest;
   std::size_t rowBytes;   // source row
   std::size_t outStride;  // output row
   std::size_t outRows;
   std::size_t outPixels;
   bool byMultiplier;  // the SIMD finish of four-sample pixels gives the table's bytes
+  const VerticalSums* sums;
 };
 
-// 0.2: each output sample is the exact sum of its 5 x 5 block.
+// Output row of 0.2 from the sums of its five source rows: each sample the sum of its 5 x 5 block.
 template <std::size_t Ch>
-void fifth(const Planes& p, const ByteOfSum& bytes) {
+void finishFifth(const Planes& p, const ByteOfSum& bytes, const std::uint16_t* acc, std::uint8_t* out) {
+  std::uint8_t* const end = out + p.outStride;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (Ch == 4) {
+    for (; p.byMultiplier && i + 2 <= p.outPixels; i += 2, out += 8) fifthPair4(acc + i * kBlock * Ch, out);
+  }
+#endif
+  for (; i < p.outPixels; ++i) {
+    const std::uint16_t* b = acc + i * kBlock * Ch;
+    for (std::size_t c = 0; c < Ch; ++c)
+      *out++ = bytes[b[c] + b[Ch + c] + b[2 * Ch + c] + b[3 * Ch + c] + b[4 * Ch + c]];
+  }
+  std::fill(out, end, std::uint8_t{0});
+}
+
+// Output row of 0.4 from the weighted sums of its block's rows: columns are weighed as the rows,
+// 2, 2, 1 for even output pixels and 1, 2, 2 for odd ones, so the sums are in quarters.
+template <std::size_t Ch>
+void finishTwoFifths(const Planes& p, const ByteOfSum& bytes, const std::uint16_t* acc, std::uint8_t* out) {
+  std::uint8_t* const end = out + p.outStride;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (Ch == 4) {
+    if (p.byMultiplier && p.sums->twoFifths4 != nullptr) {
+      i = p.sums->twoFifths4(acc, p.rowBytes, p.outPixels, out);
+      out += 4 * i;
+    }
+    for (; p.byMultiplier && i + 2 <= p.outPixels; i += 2, out += 8)
+      twoFifthsPair4(acc + (i / 2) * kBlock * Ch, out);
+  }
+#endif
+  for (; i < p.outPixels; ++i) {
+    const std::uint16_t* b = acc + (i / 2) * kBlock * Ch;
+    if (i % 2 == 0) {
+      for (std::size_t c = 0; c < Ch; ++c) *out++ = bytes[2 * (b[c] + b[Ch + c]) + b[2 * Ch + c]];
+    } else {
+      for (std::size_t c = 0; c < Ch; ++c)
+        *out++ = bytes[b[2 * Ch + c] + 2 * (b[3 * Ch + c] + b[4 * Ch + c])];
+    }
+  }
+  std::fill(out, end, std::uint8_t{0});
+}
+
+template <std::size_t Ch>
+void fifth(const Planes& p, const ByteOfSum& bytes, ScaledRows& rows) {
   std::vector<std::uint16_t> acc(p.rowBytes);
   for (std::size_t r = 0; r < p.outRows; ++r) {
-    const std::uint8_t* rows[kBlock];
-    for (std::size_t k = 0; k < kBlock; ++k) rows[k] = p.source + (r * kBlock + k) * p.rowBytes;
-    sumRows<1, 1, 1, 1, 1>(acc.data(), rows, p.rowBytes);
-    std::uint8_t* out = p.dest + r * p.outStride;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    if constexpr (Ch == 4) {
-      for (; p.byMultiplier && i + 2 <= p.outPixels; i += 2, out += 8)
-        fifthPair4(acc.data() + i * kBlock * Ch, out);
-    }
-#endif
-    for (; i < p.outPixels; ++i) {
-      const std::uint16_t* b = acc.data() + i * kBlock * Ch;
-      for (std::size_t c = 0; c < Ch; ++c)
-        *out++ = bytes[b[c] + b[Ch + c] + b[2 * Ch + c] + b[3 * Ch + c] + b[4 * Ch + c]];
-    }
-    std::fill(out, p.dest + (r + 1) * p.outStride, std::uint8_t{0});
+    const std::uint8_t* in[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) in[k] = p.source + (r * kBlock + k) * p.rowBytes;
+    p.sums->five(acc.data(), in, p.rowBytes);
+    finishFifth<Ch>(p, bytes, acc.data(), rows.row(r));
+    rows.done(r);
   }
 }
 
-// 0.4: output lines 2i and 2i + 1 share block i and weigh its five source lines by 1, 1, 1/2 and
-// 1/2, 1, 1; in halves 2, 2, 1 and 1, 2, 2, so the sums of both passes are in quarters.
+// Output lines 2i and 2i + 1 share block i and weigh its five source lines by 1, 1, 1/2 and
+// 1/2, 1, 1; in halves 2, 2, 1 and 1, 2, 2. Both sums are made before either line is written,
+// so a plane scaled in place has read the block first.
 template <std::size_t Ch>
-void twoFifths(const Planes& p, const ByteOfSum& bytes) {
-  std::vector<std::uint16_t> acc(p.rowBytes);
-  for (std::size_t r = 0; r < p.outRows; ++r) {
-    const std::size_t first = (r / 2) * kBlock + (r % 2 == 0 ? 0 : 2);  // rows first to first + 2
-    const std::uint8_t* rows[3];
-    for (std::size_t k = 0; k < 3; ++k) rows[k] = p.source + (first + k) * p.rowBytes;
-    if (r % 2 == 0) {
-      sumRows<2, 2, 1>(acc.data(), rows, p.rowBytes);
-    } else {
-      sumRows<1, 2, 2>(acc.data(), rows, p.rowBytes);
-    }
-    std::uint8_t* out = p.dest + r * p.outStride;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    if constexpr (Ch == 4) {
-      for (; p.byMultiplier && i + 2 <= p.outPixels; i += 2, out += 8)
-        twoFifthsPair4(acc.data() + (i / 2) * kBlock * Ch, out);
-    }
-#endif
-    for (; i < p.outPixels; ++i) {
-      const std::uint16_t* b = acc.data() + (i / 2) * kBlock * Ch;
-      if (i % 2 == 0) {
-        for (std::size_t c = 0; c < Ch; ++c) *out++ = bytes[2 * (b[c] + b[Ch + c]) + b[2 * Ch + c]];
-      } else {
-        for (std::size_t c = 0; c < Ch; ++c)
-          *out++ = bytes[b[2 * Ch + c] + 2 * (b[3 * Ch + c] + b[4 * Ch + c])];
-      }
-    }
-    std::fill(out, p.dest + (r + 1) * p.outStride, std::uint8_t{0});
+void twoFifths(const Planes& p, const ByteOfSum& bytes, ScaledRows& rows) {
+  std::vector<std::uint16_t> upper(p.rowBytes), lower(p.rowBytes);
+  for (std::size_t r = 0; r < p.outRows; r += 2) {
+    const std::uint8_t* in[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) in[k] = p.source + ((r / 2) * kBlock + k) * p.rowBytes;
+    p.sums->block(upper.data(), lower.data(), in, p.rowBytes);
+    finishTwoFifths<Ch>(p, bytes, upper.data(), rows.row(r));
+    rows.done(r);
+    if (r + 1 == p.outRows) break;
+    finishTwoFifths<Ch>(p, bytes, lower.data(), rows.row(r + 1));
+    rows.done(r + 1);
   }
 }
 
@@ -211,7 +376,7 @@ const SumBytes& sumBytesFor(bool fifths) {
 
 }  // namespace
 
-bool resampleAreaFast(const ResampleParams& params) {
+bool resampleAreaFast(const ResampleParams& params, ScaledRows& rows, VectorLevel level) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(params.scaleX);
   const bool factor = (bits == kBitsOfFifth || bits == kBitsOfTwoFifths) && params.scaleY == params.scaleX;
   const bool wholePlane = params.regionX == 0 && params.regionY == 0 &&
@@ -226,28 +391,44 @@ bool resampleAreaFast(const ResampleParams& params) {
 
   const bool fifths = bits == kBitsOfFifth;
   const std::size_t perBlock = fifths ? 1 : 2;  // output lines per block
-  Planes planes{params.source.data(),
-                params.dest.data(),
-                std::size_t{params.channels} * std::size_t(params.sourceWidth),
-                std::size_t{params.channels} * std::size_t(params.outWidth),
-                std::min(std::size_t(params.sourceHeight) / kBlock * perBlock, std::size_t(params.outHeight)),
-                std::min(std::size_t(params.sourceWidth) / kBlock * perBlock, std::size_t(params.outWidth)),
-                false};
   const SumBytes& sums = sumBytesFor(fifths);
+  const Planes planes{
+      params.source.data(),
+      std::size_t{params.channels} * std::size_t(params.sourceWidth),
+      std::size_t{params.channels} * std::size_t(params.outWidth),
+      std::min(std::size_t(params.sourceHeight) / kBlock * perBlock, std::size_t(params.outHeight)),
+      std::min(std::size_t(params.sourceWidth) / kBlock * perBlock, std::size_t(params.outWidth)),
+      sums.byMultiplier,
+      &verticalSumsFor(level)};
   const ByteOfSum& bytes = sums.bytes;
-  planes.byMultiplier = sums.byMultiplier;
   switch (params.channels) {
     case 1:
-      fifths ? fifth<1>(planes, bytes) : twoFifths<1>(planes, bytes);
+      fifths ? fifth<1>(planes, bytes, rows) : twoFifths<1>(planes, bytes, rows);
       break;
     case 3:
-      fifths ? fifth<3>(planes, bytes) : twoFifths<3>(planes, bytes);
+      fifths ? fifth<3>(planes, bytes, rows) : twoFifths<3>(planes, bytes, rows);
       break;
     default:
-      fifths ? fifth<4>(planes, bytes) : twoFifths<4>(planes, bytes);
+      fifths ? fifth<4>(planes, bytes, rows) : twoFifths<4>(planes, bytes, rows);
       break;
   }
   return true;
+}
+
+bool resampleAreaFast(const ResampleParams& params, VectorLevel level) {
+  // Rows straight into the plane.
+  class DestRows final : public ScaledRows {
+   public:
+    DestRows(std::uint8_t* dest, std::size_t stride) : dest_(dest), stride_(stride) {}
+    std::uint8_t* row(std::size_t r) override { return dest_ + r * stride_; }
+    void done(std::size_t) override {}
+
+   private:
+    std::uint8_t* dest_;
+    std::size_t stride_;
+  };
+  DestRows rows(params.dest.data(), std::size_t{params.channels} * std::size_t(params.outWidth));
+  return resampleAreaFast(params, rows, level);
 }
 
 }  // namespace vurovaz

@@ -4,13 +4,19 @@
 // followed by the same final multiplication give the same bytes.
 #pragma once
 
+#include "base/vector_level.h"
 #include "imaging/resample.h"
 
 namespace vurovaz {
 
 // Writes the scaled plane as resampleArea would and returns true, or returns false without
 // writing anything when the call is not one of those cases. params has passed resampleArea's
-// checks, and outWidth and outHeight are set.
-[[nodiscard]] bool resampleAreaFast(const ResampleParams& params);
+// checks, and outWidth and outHeight are set. The loops are those of level (at most
+// vectorLevel(); every level gives the same bytes).
+[[nodiscard]] bool resampleAreaFast(const ResampleParams& params, VectorLevel level = vectorLevel());
+// The same with the rows handed to rows instead of written to params.dest, which is not used.
+// Each source row is read before any output row below its block is handed over.
+[[nodiscard]] bool resampleAreaFast(const ResampleParams& params, ScaledRows& rows,
+                                    VectorLevel level = vectorLevel());
 
 }  // namespace vurovaz

@@ -17,6 +17,8 @@
 #include "image/canvas.h"
 #include "image/catalog.h"
 #include "image/picture_data.h"
+#include "imaging/pixels.h"
+#include "imaging/resample.h"
 #include "jobapi/job_context.h"
 #include "pdb/pdb_reader.h"
 #include "support/cp932.h"
@@ -345,6 +347,82 @@ TEST(PlaceOnCanvas, PlacesOnlyThePixelsTheStreamGave) {
     EXPECT_EQ(placeOnCanvas(canvas, entry), 0);
     EXPECT_EQ(canvas.hasAlpha, 1);
     expectPlaced(canvas, entry, p.pixels, canvas.pixelBytes);
+  }
+}
+
+// What scaleAndConvert must leave at the start of the stage: the placed stage scaled by the
+// general float path, split into its colour and alpha planes and converted as a whole.
+std::vector<std::uint8_t> convertedByPlanes(ByteSpan placed, ModeCode mode, bool hasAlpha) {
+  const bool wide = (mode & 0x80) != 0;
+  std::vector<std::uint8_t> scaled(placed.size());
+  ResampleParams scale;
+  scale.source = placed;
+  scale.channels = 4;
+  scale.sourceWidth = scale.regionWidth = kStageWidth;
+  scale.sourceHeight = scale.regionHeight = kStageHeight;
+  scale.dest = scaled;
+  scale.scaleX = scale.scaleY = wide ? 0.4f : 0.2f;
+  EXPECT_EQ(resampleAreaGeneral(scale), 0);
+  const std::size_t pixels = std::size_t(scale.outWidth) * std::size_t(scale.outHeight);
+  std::vector<std::uint8_t> colour, alpha;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    colour.insert(colour.end(), scaled.begin() + std::ptrdiff_t(4 * i),
+                  scaled.begin() + std::ptrdiff_t(4 * i + 3));
+    alpha.push_back(scaled[4 * i + 3]);
+  }
+  struct Method {
+    std::uint8_t method, dither;
+  };
+  static constexpr Method kByDepth[] = {{kMethodGrey4, 1}, {kMethodColour8, 1}, {kMethodColour16, 0}};
+  const Method m = kByDepth[(mode & 0x70) >> 4];
+  std::vector<std::uint8_t> out(colour.size());
+  PixelParams p;
+  p.source = colour;
+  p.alpha = alpha;
+  p.dest = out;
+  p.width = scale.outWidth;
+  p.height = scale.outHeight;
+  p.method = m.method;
+  p.dither = m.dither;
+  p.threshold = hasAlpha ? 248 : 0;
+  EXPECT_EQ(convertPixels(p), 0);
+  out.resize(convertedRowBytes(m.method, std::size_t(scale.outWidth)) * std::size_t(scale.outHeight));
+  return out;
+}
+
+// Scaling and converting a row at a time gives what scaling the whole stage and converting its
+// planes gives, for every mode, with and without transparency, for a picture read in place and
+// for one placed on the stage. The pixels are noise, a quarter of them near white, and alpha
+// lies around the threshold, so sums meet the truncation points and both sides of 248.
+TEST(ScaleAndConvert, GivesTheConversionOfTheScaledPlanes) {
+  test::Lcg lcg(5);
+  const auto noisy = [&lcg](ImageArchivePicture p) {
+    for (std::size_t i = 0; i < p.pixels.size(); ++i) {
+      const std::uint32_t r = lcg.next() >> 8;
+      p.pixels[i] = i % 4 == 3     ? std::uint8_t(236 + (r >> 20))
+                    : (r & 3) == 0 ? std::uint8_t(250 + (r >> 21))
+                                   : std::uint8_t(r >> 16);
+    }
+    return p;
+  };
+  PictureBuffers buffers;
+  Canvas& canvas = buffers.canvas();
+  for (const ImageArchivePicture& p : {noisy(picture(0, 0, 800, 600)), noisy(picture(-30, 45, 610, 590))}) {
+    for (const ModeCode mode : {0x00u, 0x10u, 0x20u, 0x80u, 0x90u}) {
+      for (const std::uint8_t hasAlpha : {0, 1}) {
+        SCOPED_TRACE("picture at " + std::to_string(p.left) + ", mode " + std::to_string(mode) +
+                     ", hasAlpha " + std::to_string(hasAlpha));
+        std::copy(p.pixels.begin(), p.pixels.end(), canvas.pixels.begin());
+        canvas.pixelBytes = p.pixels.size();
+        ASSERT_EQ(placeOnCanvas(canvas, entryFor("Back_c", p, 0, hasAlpha, {})), 0);
+        const std::vector<std::uint8_t> expected = convertedByPlanes(canvas.placed, mode, hasAlpha == 1);
+        scaleAndConvert(canvas, mode);
+        const bool wide = (mode & 0x80) != 0;
+        EXPECT_EQ(canvas.height, wide ? 240 : 120);
+        EXPECT_EQ(canvas.width, ((mode & 0x70) == 0 ? 80 : 160) * (wide ? 2 : 1)) << "4-bit rows in bytes";
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), canvas.stage.begin()));
+      }
+    }
   }
 }
 

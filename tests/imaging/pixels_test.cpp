@@ -232,6 +232,58 @@ TEST(ConvertPixels, EveryValueAtEveryDitherPositionAsTheFormulasGive) {
   }
 }
 
+// The vector levels this processor runs, narrowest first.
+std::vector<VectorLevel> levelsHere() {
+  std::vector<VectorLevel> levels;
+  for (const VectorLevel level : {VectorLevel::sse2, VectorLevel::avx2, VectorLevel::avx512})
+    if (level <= vectorLevel()) levels.push_back(level);
+  return levels;
+}
+
+// Rows of four-byte pixels convert, at every vector level, to what the colour and alpha planes of
+// the same pixels convert to. The widths lie around the 8- and 16-pixel vectors (tails of every
+// length, odd ends); the channels are noise with a quarter of the values at 0, 1, 254 and 255,
+// and alpha crowds around the thresholds.
+TEST(ConvertBgraRow, EveryLevelGivesThePlanesBytes) {
+  test::Lcg lcg(11);
+  const auto sample = [&lcg] {
+    const std::uint32_t r = lcg.next() >> 8;
+    static constexpr std::uint8_t kEdges[] = {0, 1, 254, 255};
+    return (r & 3) == 0 ? kEdges[(r >> 2) & 3] : std::uint8_t(r >> 16);
+  };
+  for (const std::int32_t width : {1, 2, 7, 8, 9, 15, 16, 17, 23, 31, 33, 160, 515}) {
+    constexpr std::int32_t kRows = 2;  // both dither rows
+    const auto pixels = std::size_t(width) * kRows;
+    Bytes bgr, alpha, bgra;
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const std::uint8_t nearThresholds = std::uint8_t(240 + (lcg.next() >> 28));
+      const std::uint8_t px[4] = {sample(), sample(), sample(), i % 2 == 0 ? sample() : nearThresholds};
+      bgr.insert(bgr.end(), px, px + 3);
+      alpha.push_back(px[3]);
+      bgra.insert(bgra.end(), px, px + 4);
+    }
+    for (const std::uint8_t method : {kMethodGrey4, kMethodColour8, kMethodColour16}) {
+      for (const std::uint8_t dither : {0, 1}) {
+        for (const std::uint8_t threshold : {0, 1, 248, 255}) {
+          const Bytes expected = convert(bgr, alpha, width, kRows, method, dither, threshold).bytes;
+          const std::size_t rowBytes = convertedRowBytes(method, std::size_t(width));
+          for (const VectorLevel level : levelsHere()) {
+            Bytes out(rowBytes * kRows, 0xEE);
+            for (std::size_t row = 0; row < kRows; ++row) {
+              convertBgraRow({method, dither, threshold},
+                             std::span(bgra).subspan(row * 4 * std::size_t(width), 4 * std::size_t(width)),
+                             row, std::span(out).subspan(row * rowBytes, rowBytes), level);
+            }
+            EXPECT_TRUE(out == expected)
+                << "width " << width << " method " << int{method} << " dither " << int{dither}
+                << " threshold " << int{threshold} << " level " << vectorLevelName(level);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ConvertPixels, UnknownMethodConvertsNothing) {
   const Bytes source = planeOf({kWhite, kBlack});
   for (std::uint8_t method : {0, 4, 255}) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <span>
 #include <string>
@@ -43,8 +44,10 @@ ResampleParams paramsFor(const Plane& plane, float scale) {
   return p;
 }
 
+using Resample = std::function<int(ResampleParams&)>;
+
 // inPlace: dest is the source buffer, as the converter calls it.
-Result scale(const Bytes& source, ResampleParams p, bool inPlace, int (*resample)(ResampleParams&)) {
+Result scale(const Bytes& source, ResampleParams p, bool inPlace, const Resample& resample) {
   Bytes buffer = source;
   Bytes separate(source.size() + 64, 0xA5);
   p.source = buffer;
@@ -63,20 +66,42 @@ bool fastPathTakes(const Plane& plane, ResampleParams p) {
   return resampleAreaFast(p);
 }
 
+// resampleArea with the fast path's loops of one vector level.
+int resampleAt(ResampleParams& p, VectorLevel level) {
+  ResampleParams sizes = p;
+  Bytes scratch(p.dest.size());
+  sizes.dest = scratch;
+  (void)resampleAreaGeneral(sizes);  // outWidth and outHeight as resampleArea sets them first
+  p.outWidth = sizes.outWidth;
+  p.outHeight = sizes.outHeight;
+  if (!resampleAreaFast(p, level)) return resampleAreaGeneral(p);
+  return 0;
+}
+
+// The general path, resampleArea, and the fast path at every vector level this processor runs.
 void expectSameAsGeneral(const Bytes& source, const ResampleParams& p) {
+  std::vector<std::pair<std::string, Resample>> fast = {
+      {"resampleArea", [](ResampleParams& q) { return resampleArea(q); }}};
+  for (const VectorLevel level : {VectorLevel::sse2, VectorLevel::avx2, VectorLevel::avx512}) {
+    if (level <= vectorLevel())
+      fast.emplace_back(vectorLevelName(level), [level](ResampleParams& q) { return resampleAt(q, level); });
+  }
   for (const bool inPlace : {true, false}) {
-    SCOPED_TRACE(inPlace ? "in place" : "separate buffer");
     const Result general = scale(source, p, inPlace, &resampleAreaGeneral);
-    const Result fast = scale(source, p, inPlace, &resampleArea);
-    EXPECT_EQ(fast.outWidth, general.outWidth);
-    EXPECT_EQ(fast.outHeight, general.outHeight);
-    EXPECT_TRUE(fast.buffer == general.buffer);
+    for (const auto& [name, resample] : fast) {
+      SCOPED_TRACE(std::string(inPlace ? "in place, " : "separate buffer, ") + name);
+      const Result result = scale(source, p, inPlace, resample);
+      EXPECT_EQ(result.outWidth, general.outWidth);
+      EXPECT_EQ(result.outHeight, general.outHeight);
+      EXPECT_TRUE(result.buffer == general.buffer);
+    }
   }
 }
 
 TEST(ResampleFastPath, GivesTheGeneralPathsBytesForBothFactors) {
+  // Rows of 4 x 35 = 140 bytes end in a tail shorter than a 16-byte vector.
   const Plane planes[] = {{800, 600, 3}, {800, 600, 1}, {800, 600, 4}, {5, 5, 3}, {10, 20, 1},
-                          {35, 15, 3},   {640, 5, 1},   {35, 10, 4},   {5, 5, 4}};
+                          {35, 15, 3},   {640, 5, 1},   {35, 10, 4},   {5, 5, 4}, {35, 15, 4}};
   for (const Plane& plane : planes) {
     for (const float scale : {0.2f, 0.4f}) {
       // Values near 255 put the sums next to the points where truncation changes the byte.
