@@ -12,6 +12,7 @@
 #include "image/picture_data.h"
 #include "imaging/compress.h"
 #include "imaging/match_fast.h"
+#include "imaging/match_fast_levels.h"
 #include "imaging/match_reference.h"
 #include "imaging/pixels.h"
 #include "imaging/resample.h"
@@ -155,14 +156,20 @@ void registerAll(const BenchPictures& pictures) {
     withMin(benchmark::RegisterBenchmark(("convertPixels/320x240/" + std::string(method.name)).c_str(),
                                          convertScaled, pictures, method.value));
   }
+  // The reference search, then the fast one of every vector level this processor runs.
   struct Search {
-    const char* name;
-    const MatchSearch* search;
+    std::string name;
+    MatchSearch search;
   };
+  std::vector<Search> searches{{"reference", kReferenceSearch}};
+  for (const VectorLevel level : {VectorLevel::sse2, VectorLevel::avx2, VectorLevel::avx512}) {
+    if (const auto search = fastSearchAt(level))
+      searches.push_back({"fast-" + std::string(vectorLevelName(level)), *search});
+  }
   for (std::size_t m = 0; m < std::size(kBenchModes); ++m) {
-    for (const Search search : {Search{"reference", &kReferenceSearch}, Search{"fast", &kFastSearch}}) {
+    for (const Search& search : searches) {
       const std::string name = std::string("Type3/") + benchModeName(kBenchModes[m]) + "/" + search.name;
-      withMin(benchmark::RegisterBenchmark(name.c_str(), compressSet, pictures.converted[m], *search.search));
+      withMin(benchmark::RegisterBenchmark(name.c_str(), compressSet, pictures.converted[m], search.search));
     }
   }
   withMin(benchmark::RegisterBenchmark("inflateDataBlock/800x600", inflateBlock, pictures));

@@ -1,9 +1,13 @@
 // The image record reader over arbitrary bytes. A record that reads back is compressed again with
-// its own format, and that record must read back to the same pixels.
+// its own format, and that record must read back to the same pixels; a small picture gives the
+// same record with the reference search and with the fast search of every vector level.
 #include <vector>
 
+#include "base/vector_level.h"
 #include "fuzz_support.h"
 #include "imaging/compress.h"
+#include "imaging/match_fast_levels.h"
+#include "imaging/match_reference.h"
 #include "imaging/record_format.h"
 #include "imaging/record_reader.h"
 
@@ -13,6 +17,7 @@ using namespace vurovaz;
 
 // Larger pictures are read but not compressed again: the reference search is slow on purpose.
 constexpr std::size_t kMaxRoundTripUnits = 16384;
+constexpr std::size_t kMaxReferenceUnits = 4096;  // compressed with the reference search too
 
 class CountingNotifier final : public CompressNotifier {
  public:
@@ -42,6 +47,20 @@ void roundTrip(ByteSpan record, const DecodedPicture& decoded) {
   fuzz::check(again.pixels == decoded.pixels && again.widthBytes == decoded.widthBytes &&
                   again.height == decoded.height,
               "the same pixels after a round trip");
+  if (decoded.pixels.size() / decoded.unit > kMaxReferenceUnits) return;
+  const std::vector<std::uint8_t> written(dest.begin(), dest.begin() + length);
+  const auto recordWith = [&](const MatchSearch& search) {
+    std::vector<std::uint8_t> out(dest.size());
+    CompressParams other = params;
+    other.dest = out;
+    out.resize(VGLPalmImageCompress(other, nullptr, search));
+    return out;
+  };
+  fuzz::check(recordWith(kReferenceSearch) == written, "the fast search writes the reference's record");
+  for (const VectorLevel level : {VectorLevel::sse2, VectorLevel::avx2, VectorLevel::avx512}) {
+    if (const auto search = fastSearchAt(level))
+      fuzz::check(recordWith(*search) == written, "every vector level writes the same record");
+  }
 }
 
 }  // namespace

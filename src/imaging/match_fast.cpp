@@ -5,7 +5,8 @@
 // reaches the cap is the answer. The windows then hold entries 4 to 255, each in one lane; a
 // lane stays alive while its units agree, so the lanes alive after the last step that kept any
 // are those that agree longest among them, and their lowest entry wins unless an entry below 4
-// already agreed as far.
+// already agreed as far. Only lanes that agree three units, the shortest match a writer codes,
+// are followed at all.
 #include "imaging/match_fast.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include "imaging/match_fast_layout.h"
+#include "imaging/match_fast_levels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,80 +26,28 @@
 
 namespace vurovaz {
 
+namespace match_layout {
+
+void copyWindow(const Search& s, std::int64_t base, std::span<std::uint8_t, kLocalBytes> local) {
+  std::fill(local.begin(), local.end(), std::uint8_t{0});
+  const auto sourceUnits = static_cast<std::int64_t>(s.source.size() / s.unit);
+  const std::int64_t end = std::min(base + static_cast<std::int64_t>(kLocalUnits), sourceUnits);
+  if (end > 0) {
+    std::memcpy(local.data() + static_cast<std::size_t>(-base) * s.unit, s.source.data(),
+                static_cast<std::size_t>(end) * s.unit);
+  }
+}
+
+}  // namespace match_layout
+
 #if defined(__SSE2__)
 
+namespace match_sse2 {
 namespace {
 
-using namespace record_format;
+using namespace match_layout;
 
-constexpr std::size_t kWindows = 8;            // the position's row and rows 1, 2, 3, 4, 6, 8, 10 above
-constexpr std::size_t kLanes = 48;             // units per window
 constexpr std::size_t kVectors = kLanes / 16;  // 16-lane masks per window
-constexpr std::size_t kFirstEntries = 4;       // tried one by one, before the windows
-constexpr std::int64_t kInRowBias = 48;        // lane = column + 48 in the position's row
-constexpr std::int64_t kRowBias = 24;          // lane = column + 24 in the rows above
-// With rows this long the windows above end more than 19 units before the position, so no step
-// reads a unit the search has not yet passed, and every entry points backwards.
-constexpr std::int64_t kMinRowUnits = 48;
-constexpr std::size_t kLocalUnits = kLanes + kType2CompareLimit;  // a window and the units its steps read
-constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 48;         // and what agreeingShort reads past them
-
-struct LaneMap {
-  std::array<std::array<std::uint8_t, kLanes>, kWindows> entry{};    // entry of each lane, 0xFF if none
-  std::array<std::array<std::uint8_t, kLanes>, kWindows> used{};     // 0xFF where a lane holds an entry
-  std::array<std::array<std::uint8_t, kLanes>, kWindows> inverse{};  // 255 - entry, 0 if none
-  std::array<std::uint16_t, kEntries> place{};                       // window x kLanes + lane of each entry
-};
-
-// The entry of the unexchanged list whose offset entry i holds.
-constexpr std::size_t unexchanged(std::size_t i, bool exchanged) {
-  if (!exchanged) return i;
-  if (i >= 2 && i < promotedEntries.size()) return promotedEntries[i];
-  for (std::size_t k = 2; k < promotedEntries.size(); ++k) {
-    if (promotedEntries[k] == i) return k;
-  }
-  return i;
-}
-
-// Where entries 4 to 255 lie in the windows: entry i of the unexchanged list is column
-// dictionaryEntry's column in row step i / 32.
-constexpr LaneMap makeLaneMap(bool exchanged) {
-  LaneMap map{};
-  for (auto& window : map.entry) window.fill(0xFF);
-  for (std::size_t i = kFirstEntries; i < kEntries; ++i) {
-    const std::size_t s = unexchanged(i, exchanged);
-    const std::size_t window = s / 32;
-    const std::int64_t column = window == 0 ? inRowOffsets[s] : columnOffsets[s % 32];
-    const auto lane = static_cast<std::size_t>(column + (window == 0 ? kInRowBias : kRowBias));
-    map.entry[window][lane] = static_cast<std::uint8_t>(i);
-    map.used[window][lane] = 0xFF;
-    map.inverse[window][lane] = static_cast<std::uint8_t>(255 - i);
-    map.place[i] = static_cast<std::uint16_t>(window * kLanes + lane);
-  }
-  return map;
-}
-
-constexpr LaneMap kType2Lanes = makeLaneMap(false);
-constexpr LaneMap kType3Lanes = makeLaneMap(true);
-
-constexpr std::size_t usedLanes(const LaneMap& map) {
-  std::size_t n = 0;
-  for (const auto& window : map.used)
-    n += static_cast<std::size_t>(std::count(window.begin(), window.end(), 0xFF));
-  return n;
-}
-static_assert(usedLanes(kType2Lanes) == kEntries - kFirstEntries, "every window entry in one lane");
-static_assert(usedLanes(kType3Lanes) == kEntries - kFirstEntries, "every window entry in one lane");
-
-struct Search {
-  std::span<const std::uint8_t> source;
-  std::size_t unit;       // bytes per unit
-  std::size_t position;   // units
-  std::size_t cap;        // most units an entry may agree (entry 0 of Type3 aside)
-  std::int64_t rowUnits;  // the rows the offsets were built for
-  const LaneMap* lanes;
-  [[nodiscard]] const std::uint8_t* here() const { return source.data() + position * unit; }
-};
 
 [[nodiscard]] __m128i load(const std::uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -134,15 +87,10 @@ template <std::size_t Unit>
 template <std::size_t Unit>
 [[nodiscard]] bool tryFirstEntries(const Search& s, const OffsetList& offsets, std::size_t first,
                                    Match& best) {
-  const std::uint8_t* here = s.here();
-  const std::size_t at = s.position * Unit;
-  // Past the first rows none of them reaches before the picture (the farthest is 2 rows up).
-  const bool allInside = at >= static_cast<std::size_t>(2 * s.rowUnits + 4) * Unit;
   for (std::size_t e = first; e < kFirstEntries; ++e) {
-    const std::int64_t offset = offsets[e];
-    if (!allInside && (offset >= 0 || static_cast<std::size_t>(-offset) > at)) continue;
-    const std::uint8_t* earlier = here - static_cast<std::size_t>(-offset);
-    const std::size_t count = agreeingShort<Unit>(s, earlier, here, s.cap * Unit);
+    const std::uint8_t* earlier = firstEntryUnits(s, offsets, e);
+    if (earlier == nullptr) continue;
+    const std::size_t count = agreeingShort<Unit>(s, earlier, s.here(), s.cap * Unit);
     if (count > static_cast<std::size_t>(best.length)) {
       best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(count)};
       if (count == s.cap) return true;
@@ -181,13 +129,8 @@ template <std::size_t Unit>
 
 template <std::size_t Unit>
 [[nodiscard]] __m128i broadcast(const std::uint8_t* unit) {
-  if constexpr (Unit == 1) {
-    return _mm_set1_epi8(static_cast<char>(*unit));
-  } else {
-    std::uint16_t value;
-    std::memcpy(&value, unit, sizeof value);
-    return _mm_set1_epi16(static_cast<short>(value));
-  }
+  const std::uint16_t value = unitValue<Unit>(unit);
+  return Unit == 1 ? _mm_set1_epi8(static_cast<char>(value)) : _mm_set1_epi16(static_cast<short>(value));
 }
 
 [[nodiscard]] std::uint64_t laneBits(__m128i a0, __m128i a1, __m128i a2) {
@@ -201,9 +144,9 @@ template <std::size_t Unit>
 template <std::size_t Unit>
 void openWindows(const Search& s, Windows& windows, LocalWindows& local) {
   const auto position = static_cast<std::int64_t>(s.position);
-  if (position >= kInRowBias && position >= -rowSteps[kWindows - 1] * s.rowUnits + kRowBias) {
-    for (std::size_t w = 0; w < kWindows; ++w) {  // all inside the picture: the common case
-      const std::int64_t base = position + (w == 0 ? -kInRowBias : rowSteps[w] * s.rowUnits - kRowBias);
+  if (windowsInside(position, s.rowUnits)) {
+    for (std::size_t w = 0; w < kWindows; ++w) {
+      const std::int64_t base = windowBase(w, position, s.rowUnits);
       windows.units[w] = windows.unitsOf[w] = s.source.data() + static_cast<std::size_t>(base) * Unit;
       windows.index[w] = w;
       windows.start[w] = s.lanes->used[w].data();
@@ -211,9 +154,8 @@ void openWindows(const Search& s, Windows& windows, LocalWindows& local) {
     windows.open = kWindows;
     return;
   }
-  const auto sourceUnits = static_cast<std::int64_t>(s.source.size() / Unit);
   for (std::size_t w = 0; w < kWindows; ++w) {
-    const std::int64_t base = position + (w == 0 ? -kInRowBias : rowSteps[w] * s.rowUnits - kRowBias);
+    const std::int64_t base = windowBase(w, position, s.rowUnits);
     if (base + static_cast<std::int64_t>(kLanes) <= 0) continue;
     const std::size_t o = windows.open++;
     windows.index[o] = w;
@@ -222,25 +164,12 @@ void openWindows(const Search& s, Windows& windows, LocalWindows& local) {
       windows.units[o] = windows.unitsOf[w] = s.source.data() + static_cast<std::size_t>(base) * Unit;
       continue;
     }
-    std::memset(local.units[w], 0, kLocalBytes);
-    const std::int64_t end = std::min(base + static_cast<std::int64_t>(kLocalUnits), sourceUnits);
-    if (end > 0) {
-      std::memcpy(local.units[w] + static_cast<std::size_t>(-base) * Unit, s.source.data(),
-                  static_cast<std::size_t>(end) * Unit);
-    }
+    copyWindow(s, base, local.units[w]);
     windows.units[o] = windows.unitsOf[w] = local.units[w];
     for (std::size_t lane = 0; lane < kLanes; ++lane) {  // lanes from -base on are inside
       local.start[w][lane] = static_cast<std::int64_t>(lane) >= -base ? s.lanes->used[w][lane] : 0;
     }
     windows.start[o] = local.start[w];
-  }
-}
-
-// The lanes the open windows start with, as alive lanes.
-void startLanes(Windows& windows) {
-  for (std::size_t w = 0; w < windows.open; ++w) {
-    for (std::size_t v = 0; v < kVectors; ++v) windows.alive[w][v] = load(windows.start[w] + 16 * v);
-    windows.lanes[w] = laneBits(windows.alive[w][0], windows.alive[w][1], windows.alive[w][2]);
   }
 }
 
@@ -283,14 +212,6 @@ template <std::size_t Unit>
   return static_cast<std::uint8_t>(_mm_cvtsi128_si32(v));
 }
 
-[[nodiscard]] std::uint8_t largestByte(__m128i v) {
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
-  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
-  return static_cast<std::uint8_t>(_mm_cvtsi128_si32(v));
-}
-
 // The lowest entry of the alive lanes.
 [[nodiscard]] std::int32_t lowestEntry(const Search& s, const Windows& windows) {
   __m128i lowest = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -313,8 +234,7 @@ template <std::size_t Unit>
   return done + agreeingShort<Unit>(s, earlier, s.here() + done * Unit, (s.cap - done) * Unit);
 }
 
-constexpr std::size_t kFewLanes = 4;    // lanes that are compared one by one
-constexpr std::size_t kFirstSteps = 3;  // units the first pass compares: the shortest match
+constexpr std::size_t kFewLanes = 4;  // lanes that are compared one by one
 
 [[nodiscard]] bool fewLanes(const Windows& windows) {
   std::size_t count = 0;
@@ -344,52 +264,26 @@ template <std::size_t Unit>
   return found.length > best.length ? found : best;
 }
 
-// The lowest entry of the lanes that agree on the first unit, or -1 (a pass of its own: needed
-// only when no lane agrees two units and best has none).
+// The first three steps at once, as a match needs three units: keeps the windows with lanes that
+// agree three units.
 template <std::size_t Unit>
-[[nodiscard]] std::int32_t lowestAgreeingOnce(const Search& s, const Windows& windows) {
-  const __m128i first = broadcast<Unit>(s.here());
-  __m128i highest = _mm_setzero_si128(), any = highest;
-  for (std::size_t w = 0; w < windows.open; ++w) {
-    for (std::size_t v = 0; v < kVectors; ++v) {
-      const __m128i a1 =
-          _mm_and_si128(load(windows.start[w] + 16 * v), equalLanes<Unit>(windows.units[w], v, first));
-      highest =
-          _mm_max_epu8(highest, _mm_and_si128(a1, load(s.lanes->inverse[windows.index[w]].data() + 16 * v)));
-      any = _mm_or_si128(any, a1);
-    }
-  }
-  return _mm_movemask_epi8(any) != 0 ? 255 - largestByte(highest) : -1;
-}
-
-// The first three steps at once, as a match needs three units. Keeps the windows with lanes that
-// agree three units; when there are none, returns the lowest entry of those that agree two units,
-// else one (Shorter: only looked for when best has fewer, as otherwise they cannot win). The
-// lowest entry is 255 less the highest of 255 - entry over the lanes.
-template <std::size_t Unit, bool Shorter>
-[[nodiscard]] Match firstSteps(const Search& s, Windows& windows, const Match& best) {
+void firstSteps(const Search& s, Windows& windows) {
   const __m128i values[3] = {broadcast<Unit>(s.here()), broadcast<Unit>(s.here() + Unit),
                              broadcast<Unit>(s.here() + 2 * Unit)};
-  __m128i highest2 = _mm_setzero_si128(), any2 = highest2;
-  // One 16-lane mask of window w: the lanes that agree three units, as bits.
-  const auto vector = [&](std::size_t w, std::size_t v, std::size_t kept) {
-    const std::uint8_t* units = windows.units[w];
-    const __m128i a1 = _mm_and_si128(load(windows.start[w] + 16 * v), equalLanes<Unit>(units, v, values[0]));
-    const __m128i a2 = _mm_and_si128(a1, equalLanes<Unit>(units + Unit, v, values[1]));
-    const __m128i a3 = _mm_and_si128(a2, equalLanes<Unit>(units + 2 * Unit, v, values[2]));
-    if constexpr (Shorter) {
-      highest2 =
-          _mm_max_epu8(highest2, _mm_and_si128(a2, load(s.lanes->inverse[windows.index[w]].data() + 16 * v)));
-      any2 = _mm_or_si128(any2, a2);
-    }
-    windows.alive[kept][v] = a3;  // kept <= w: overwrites only what has been read
-    return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(a3))) << (16 * v);
-  };
   static_assert(kVectors == 3);
   const std::size_t open = windows.open;
   std::size_t kept = 0;
   for (std::size_t w = 0; w < open; ++w) {
-    const std::uint64_t lanes = vector(w, 0, kept) | vector(w, 1, kept) | vector(w, 2, kept);
+    std::uint64_t lanes = 0;
+    const std::uint8_t* units = windows.units[w];
+    for (std::size_t v = 0; v < kVectors; ++v) {
+      const __m128i a1 =
+          _mm_and_si128(load(windows.start[w] + 16 * v), equalLanes<Unit>(units, v, values[0]));
+      const __m128i a2 = _mm_and_si128(a1, equalLanes<Unit>(units + Unit, v, values[1]));
+      const __m128i a3 = _mm_and_si128(a2, equalLanes<Unit>(units + 2 * Unit, v, values[2]));
+      windows.alive[kept][v] = a3;  // kept <= w: overwrites only what has been read
+      lanes |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(a3))) << (16 * v);
+    }
     if (lanes == 0) continue;
     windows.units[kept] = windows.units[w];
     windows.index[kept] = windows.index[w];
@@ -397,20 +291,7 @@ template <std::size_t Unit, bool Shorter>
     windows.lanes[kept] = lanes;
     ++kept;
   }
-  if (kept > 0 || !Shorter) {
-    windows.open = kept;
-    return best;
-  }
-  // No lane agrees three units; the windows are still as they started.
-  Match found = best;
-  if (_mm_movemask_epi8(any2) != 0) {
-    found = longer({255 - largestByte(highest2), 2}, best);
-  } else if (best.length == 0) {
-    const std::int32_t entry = lowestAgreeingOnce<Unit>(s, windows);
-    if (entry >= 0) found = {entry, 1};
-  }
-  windows.open = 0;
-  return found;
+  windows.open = kept;
 }
 
 // Entries 4 to 255. They win only with more agreeing units than best, since every entry below
@@ -419,18 +300,12 @@ template <std::size_t Unit, bool Shorter>
 // it can, and the windows go on with those.
 template <std::size_t Unit>
 [[nodiscard]] Match searchWindows(const Search& s, Match best) {
-  if (static_cast<std::size_t>(best.length) >= s.cap) return best;
+  if (static_cast<std::size_t>(best.length) >= s.cap || s.cap < kFirstSteps) return best;
   Windows windows;
   LocalWindows local;
   openWindows<Unit>(s, windows, local);
-  if (s.cap < kFirstSteps) {
-    startLanes(windows);
-    return longer(finishLanes<Unit>(s, windows, 0), best);
-  }
-
-  const Match shorter =
-      best.length < 2 ? firstSteps<Unit, true>(s, windows, best) : firstSteps<Unit, false>(s, windows, best);
-  if (windows.open == 0) return shorter;
+  firstSteps<Unit>(s, windows);
+  if (windows.open == 0) return best;
   std::size_t steps = kFirstSteps;  // units that every alive lane agrees
   for (;;) {
     if (fewLanes(windows)) return longer(finishLanes<Unit>(s, windows, steps), best);
@@ -442,28 +317,11 @@ template <std::size_t Unit>
   }
 }
 
-// Rows of the list when it is one buildOffsetList makes for rows of at least 48 units, else 0.
-// The writer passes no other list; a few entries that pin the layout tell it from one that is
-// not the writer's, without building the whole list at every position.
-[[nodiscard]] std::int64_t type3RowUnits(const OffsetList& offsets, std::size_t unit) {
-  if ((unit != 1 && unit != 2) || offsets[2] >= 0) return 0;
-  const std::int64_t u = static_cast<std::int64_t>(unit);
-  const std::int64_t w = unit == 1 ? -std::int64_t{offsets[2]} : -std::int64_t{offsets[2]} / 2;
-  const bool matches = w >= kMinRowUnits && w <= kMaxType3Width && offsets[2] == -u * w && offsets[0] == -u &&
-                       offsets[1] == -2 * u && offsets[16] == -18 * u && offsets[44] == -9 * u &&
-                       offsets[32] == u * (22 - w) && offsets[255] == u * (-10 * w - 24);
-  return matches ? w : 0;
-}
-
-[[nodiscard]] std::int64_t type2RowBytes(const OffsetList& offsets) {
-  const std::int64_t r = 22 - std::int64_t{offsets[32]};
-  const bool matches = r >= kMinRowUnits && r <= kMaxType3Width && offsets[0] == -1 && offsets[15] == -16 &&
-                       offsets[16] == -18 && offsets[255] == -10 * r - 24;
-  return matches ? r : 0;
-}
-
 template <std::size_t Unit>
-[[nodiscard]] Match searchType3(const Search& s, const OffsetList& offsets, std::size_t limit) {
+[[nodiscard]] Match searchType3(const Search& s, const SearchPicture& picture) {
+  if (s.cap == 0) return {};
+  const std::size_t limit = picture.units - s.position;
+  const OffsetList& offsets = *picture.offsets;
   Match best;
   if (s.position > 0) {
     // Entry 0, the previous unit, may agree up to the picture's end.
@@ -480,39 +338,73 @@ template <std::size_t Unit>
 
 }  // namespace
 
-Match findMatchType2Fast(const SearchPicture& picture, std::size_t position) {
-  assert(picture.offsets != nullptr && picture.unit == 1);
-  const std::int64_t rowBytes = type2RowBytes(*picture.offsets);
-  if (rowBytes == 0) return findMatchType2(picture, position);
-  const std::size_t available = position < picture.source.size() ? picture.source.size() - position : 0;
-  const Search s{picture.source, 1,           position, std::min(available, kType2CompareLimit),
-                 rowBytes,       &kType2Lanes};
+Match findMatchType2(const SearchPicture& picture, std::size_t position) {
+  Search s;
+  if (!prepareType2(picture, position, s)) return vurovaz::findMatchType2(picture, position);
   Match best;
   if (s.cap == 0 || tryFirstEntries<1>(s, *picture.offsets, 0, best)) return best;
   return searchWindows<1>(s, best);
 }
 
-Match findMatchType3Fast(const SearchPicture& picture, std::size_t position) {
-  assert(picture.offsets != nullptr && position <= picture.units);
-  const std::int64_t rowUnits = type3RowUnits(*picture.offsets, picture.unit);
-  if (rowUnits == 0) return findMatchType3(picture, position);
-  const std::size_t limit = picture.units - position;
-  if (limit == 0) return {};
-  const Search s{picture.source, picture.unit, position, std::min(limit, kMaxLongMatch),
-                 rowUnits,       &kType3Lanes};
-  return s.unit == 1 ? searchType3<1>(s, *picture.offsets, limit)
-                     : searchType3<2>(s, *picture.offsets, limit);
+Match findMatchType3(const SearchPicture& picture, std::size_t position) {
+  Search s;
+  if (!prepareType3(picture, position, s)) return vurovaz::findMatchType3(picture, position);
+  return s.unit == 1 ? searchType3<1>(s, picture) : searchType3<2>(s, picture);
 }
+
+}  // namespace match_sse2
 
 #else  // no SSE2: the reference answers
 
-Match findMatchType2Fast(const SearchPicture& picture, std::size_t position) {
-  return findMatchType2(picture, position);
+namespace match_sse2 {
+Match findMatchType2(const SearchPicture& picture, std::size_t position) {
+  return vurovaz::findMatchType2(picture, position);
 }
-Match findMatchType3Fast(const SearchPicture& picture, std::size_t position) {
-  return findMatchType3(picture, position);
+Match findMatchType3(const SearchPicture& picture, std::size_t position) {
+  return vurovaz::findMatchType3(picture, position);
 }
+}  // namespace match_sse2
 
 #endif
+
+std::optional<MatchSearch> fastSearchAt(VectorLevel level) {
+  if (level > vectorLevel()) return std::nullopt;
+  switch (level) {
+    case VectorLevel::sse2:
+      return MatchSearch{&match_sse2::findMatchType2, &match_sse2::findMatchType3};
+    case VectorLevel::avx2:
+      return std::nullopt;
+    case VectorLevel::avx512:
+#if defined(VUROVAZ_MATCH_AVX512)
+      return MatchSearch{&match_avx512::findMatchType2, &match_avx512::findMatchType3};
+#else
+      return std::nullopt;
+#endif
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The widest level this build and processor run.
+const MatchSearch& widestSearch() {
+  static const MatchSearch search = [] {
+    for (const VectorLevel level : {VectorLevel::avx512, VectorLevel::avx2}) {
+      if (const auto found = fastSearchAt(level)) return *found;
+    }
+    return *fastSearchAt(VectorLevel::sse2);
+  }();
+  return search;
+}
+
+}  // namespace
+
+Match findMatchType2Fast(const SearchPicture& picture, std::size_t position) {
+  return widestSearch().type2(picture, position);
+}
+
+Match findMatchType3Fast(const SearchPicture& picture, std::size_t position) {
+  return widestSearch().type3(picture, position);
+}
 
 }  // namespace vurovaz

@@ -1,7 +1,9 @@
 // The reference match searches of the LZ writers: a plain test of the 256 back offsets in their
 // fixed order at every position, without hashing. They define which match every position gets, and
 // so every record byte; a faster search is plugged in through MatchSearch and must return exactly
-// what these return at every position of every picture.
+// what these return wherever they find a match the writers code (kMinMatch units or more). Where
+// they do not, the writers code a literal whatever the answer, so a faster search need only return
+// one shorter than that.
 #pragma once
 
 #include <cstddef>

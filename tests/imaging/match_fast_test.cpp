@@ -1,6 +1,8 @@
-// The fast match searches against the reference: the same entry and length at every position,
-// and byte-identical records, over random, structured and natural pictures of every shape the
-// converter compresses (and a few around the fast search's own limits).
+// The fast match searches of every vector level this processor runs against the reference: the
+// same entry and length at every position where the reference finds a match the writers code
+// (three units or more), none there otherwise, and byte-identical records, over random,
+// structured and natural pictures of every shape the converter compresses (and a few around the
+// fast search's own limits).
 #include "imaging/match_fast.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/vector_level.h"
 #include "imaging/compress.h"
+#include "imaging/match_fast_levels.h"
 #include "imaging/match_reference.h"
 #include "imaging/pixels.h"
 #include "imaging/record_format.h"
@@ -206,7 +210,28 @@ OffsetList offsetsFor(const Shape& shape) {
   return record_format::buildOffsetList(shape.width, std::int32_t(shape.unit()));
 }
 
-// Every position of the picture; returns the first that differs, or SIZE_MAX.
+// The searches of every level this processor runs, the widest first.
+struct Level {
+  VectorLevel level;
+  MatchSearch search;
+};
+
+std::vector<Level> levels() {
+  std::vector<Level> out;
+  for (const VectorLevel level : {VectorLevel::avx512, VectorLevel::avx2, VectorLevel::sse2}) {
+    if (const auto search = fastSearchAt(level)) out.push_back({level, *search});
+  }
+  return out;
+}
+
+enum class Method { type2, type3 };
+
+MatchFinder finder(const MatchSearch& search, Method method) {
+  return method == Method::type2 ? search.type2 : search.type3;
+}
+
+// Every position of the picture; returns the first where the answers differ, or SIZE_MAX. A
+// match shorter than three units is never coded, so there any answer that short will do.
 std::size_t firstDifference(const Shape& shape, const Bytes& source, MatchFinder reference,
                             MatchFinder fast) {
   const OffsetList offsets = offsetsFor(shape);
@@ -214,7 +239,9 @@ std::size_t firstDifference(const Shape& shape, const Bytes& source, MatchFinder
   for (std::size_t p = 0; p <= shape.units(); ++p) {
     const Match a = reference(picture, p);
     const Match b = fast(picture, p);
-    if (a.entry != b.entry || a.length != b.length) {
+    const bool coded = a.length >= std::int32_t(record_format::kMinMatch);
+    if (coded ? a.entry != b.entry || a.length != b.length
+              : b.length >= std::int32_t(record_format::kMinMatch)) {
       ADD_FAILURE() << "position " << p << ": reference entry " << a.entry << " length " << a.length
                     << ", fast entry " << b.entry << " length " << b.length;
       return p;
@@ -223,27 +250,31 @@ std::size_t firstDifference(const Shape& shape, const Bytes& source, MatchFinder
   return SIZE_MAX;
 }
 
-void expectSameAnswers(const Shape& shape, MatchFinder reference, MatchFinder fast, bool converted = false) {
+void expectSameAnswers(const Shape& shape, Method method, bool converted = false) {
+  const std::vector<Level> all = levels();
+  ASSERT_FALSE(all.empty());
   for (const Case& c : picturesFor(shape, converted)) {
-    SCOPED_TRACE(describe(shape) + ", " + c.name);
-    EXPECT_EQ(firstDifference(shape, c.source, reference, fast), SIZE_MAX);
     const Bytes expected = recordOf(shape, c.source, kReferenceSearch);
-    EXPECT_EQ(recordOf(shape, c.source, kFastSearch), expected);
     Bytes exact(c.source.begin(), c.source.begin() + std::ptrdiff_t(shape.bytes()));
+    const Bytes expectedExact = recordOf(shape, exact, kReferenceSearch);
     if ((shape.format & record_format::kMethodMask) == record_format::kType3) {
       // Type3 never counts past the picture: a buffer that ends with it gives the same record.
-      EXPECT_EQ(recordOf(shape, exact, kFastSearch), expected);
-    } else {
-      EXPECT_EQ(recordOf(shape, exact, kFastSearch), recordOf(shape, exact, kReferenceSearch));
+      EXPECT_EQ(expectedExact, expected);
+    }
+    for (const Level& level : all) {
+      SCOPED_TRACE(describe(shape) + ", " + c.name + ", " + std::string(vectorLevelName(level.level)));
+      EXPECT_EQ(
+          firstDifference(shape, c.source, finder(kReferenceSearch, method), finder(level.search, method)),
+          SIZE_MAX);
+      EXPECT_EQ(recordOf(shape, c.source, level.search), expected);
+      EXPECT_EQ(recordOf(shape, exact, level.search), expectedExact);
     }
   }
 }
 
 class FastType3ConverterShape : public testing::TestWithParam<Shape> {};
 
-TEST_P(FastType3ConverterShape, AnswersAsTheReference) {
-  expectSameAnswers(GetParam(), &findMatchType3, &findMatchType3Fast, true);
-}
+TEST_P(FastType3ConverterShape, AnswersAsTheReference) { expectSameAnswers(GetParam(), Method::type3, true); }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FastType3ConverterShape, testing::ValuesIn(kConverterShapes),
                          [](const testing::TestParamInfo<Shape>& info) {
@@ -256,12 +287,12 @@ TEST(FastType3Search, AnswersAsTheReferenceAroundItsOwnLimits) {
   // and pictures shorter than the ten rows the windows look up, start every window outside.
   const Shape shapes[] = {{0x13, 48, 30}, {0x23, 48, 12}, {0x13, 47, 20}, {0x13, 24, 20},
                           {0x13, 100, 1}, {0x23, 64, 3},  {0x03, 200, 11}};
-  for (const Shape& shape : shapes) expectSameAnswers(shape, &findMatchType3, &findMatchType3Fast);
+  for (const Shape& shape : shapes) expectSameAnswers(shape, Method::type3);
 }
 
 TEST(FastType2Search, AnswersAsTheReferenceForBothRowLengths) {
   const Shape shapes[] = {{0x02, 160, 40}, {0x82, 320, 24}, {0x02, 7, 3}, {0x82, 100, 2}};
-  for (const Shape& shape : shapes) expectSameAnswers(shape, &findMatchType2, &findMatchType2Fast);
+  for (const Shape& shape : shapes) expectSameAnswers(shape, Method::type2);
 }
 
 TEST(FastSearch, IsWhatTheCompressorUsesByDefault) {
@@ -284,11 +315,14 @@ TEST(FastSearch, FallsBackToTheReferenceForOtherOffsetLists) {
   OffsetList offsets{};
   for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = -std::int32_t(i + 1);  // 256 in-row offsets
   const SearchPicture picture{source, shape.units(), 1, &offsets};
-  for (std::size_t p = 0; p < shape.units(); p += 7) {
-    const Match a = findMatchType3(picture, p);
-    const Match b = findMatchType3Fast(picture, p);
-    ASSERT_EQ(a.entry, b.entry) << "position " << p;
-    ASSERT_EQ(a.length, b.length) << "position " << p;
+  for (const Level& level : levels()) {
+    SCOPED_TRACE(vectorLevelName(level.level));
+    for (std::size_t p = 0; p < shape.units(); p += 7) {
+      const Match a = findMatchType3(picture, p);
+      const Match b = level.search.type3(picture, p);
+      ASSERT_EQ(a.entry, b.entry) << "position " << p;
+      ASSERT_EQ(a.length, b.length) << "position " << p;
+    }
   }
 }
 

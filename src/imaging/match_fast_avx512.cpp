@@ -1,0 +1,263 @@
+// The fast searches with AVX-512 (byte and word forms): a window of 48 lanes is one 64-lane
+// compare, whose mask is the window's alive lanes, so every step of the search is one masked
+// compare per open window, and short agreements read exactly their bytes through masked loads,
+// never past the buffer. Same layout and same steps as the SSE2 search (match_fast.cpp).
+#include "imaging/match_fast_levels.h"
+
+#if defined(VUROVAZ_MATCH_AVX512)
+
+// GCC 12's AVX-512 intrinsics fill unused operands with a self-initialised variable, which its
+// -Wmaybe-uninitialized reports wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/match_fast_layout.h"
+
+#define VUROVAZ_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi,bmi2,popcnt,lzcnt")))
+
+namespace vurovaz::match_avx512 {
+namespace {
+
+using namespace match_layout;
+
+constexpr std::uint64_t kLaneMask = (std::uint64_t{1} << kLanes) - 1;
+
+// Leading units that agree, at most bytes / Unit, reading only those bytes.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline std::size_t agreeingShort(const std::uint8_t* earlier,
+                                                              const std::uint8_t* here, std::size_t bytes) {
+  const __mmask64 read = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(bytes));
+  const __mmask64 differ = _mm512_mask_cmpneq_epi8_mask(read, _mm512_maskz_loadu_epi8(read, earlier),
+                                                        _mm512_maskz_loadu_epi8(read, here));
+  return (differ == 0 ? bytes : static_cast<std::size_t>(_tzcnt_u64(differ))) / Unit;
+}
+
+// The same for any length (entry 0 of Type3, which may agree to the picture's end).
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline std::size_t agreeing(const std::uint8_t* earlier,
+                                                         const std::uint8_t* here, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 64 <= bytes; i += 64) {
+    const __mmask64 differ =
+        _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(earlier + i), _mm512_loadu_si512(here + i));
+    if (differ != 0) return (i + static_cast<std::size_t>(_tzcnt_u64(differ))) / Unit;
+  }
+  return (i + agreeingShort<1>(earlier + i, here + i, bytes - i)) / Unit;
+}
+
+// One unit of the position, in every lane.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline __m512i broadcast(const std::uint8_t* unit) {
+  const std::uint16_t value = unitValue<Unit>(unit);
+  return Unit == 1 ? _mm512_set1_epi8(static_cast<char>(value))
+                   : _mm512_set1_epi16(static_cast<short>(value));
+}
+
+// The lanes among read whose unit at units (lane 0) equals value, reading those lanes only.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline std::uint64_t equalLanes(const std::uint8_t* units, __m512i value,
+                                                             std::uint64_t read) {
+  if constexpr (Unit == 1) {
+    return _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(read, units), value);
+  } else {
+    const std::uint64_t low =
+        _mm512_cmpeq_epi16_mask(_mm512_maskz_loadu_epi16(static_cast<__mmask32>(read), units), value);
+    const std::uint64_t high = _mm512_cmpeq_epi16_mask(
+        _mm512_maskz_loadu_epi16(static_cast<__mmask32>(read >> 32), units + 64), value);
+    return low | high << 32;
+  }
+}
+
+// The eight windows of one search. In the first rows a window may start before the picture: its
+// first lanes are then dead, and it is read from the picture's first unit on, its lanes shifted.
+struct Windows {
+  const std::uint8_t* units[kWindows];  // the unit of lane `shift`
+  std::uint64_t alive[kWindows];        // lanes whose entry agrees so far
+  unsigned shift[kWindows];             // lanes before the picture (set in the first rows only)
+};
+
+// The lanes of window w whose unit k steps on equals value (only Early windows may be shifted).
+template <std::size_t Unit, bool Early>
+[[nodiscard]] VUROVAZ_AVX512 inline std::uint64_t stepLanes(const Windows& windows, std::size_t w,
+                                                            std::size_t k, __m512i value) {
+  const std::uint8_t* units = windows.units[w] + k * Unit;
+  if constexpr (!Early) {
+    return equalLanes<Unit>(units, value, kLaneMask);
+  } else {
+    const unsigned shift = windows.shift[w];
+    return equalLanes<Unit>(units, value, kLaneMask >> shift) << shift;
+  }
+}
+
+// Opens the windows with their starting lanes; true when they all lie inside the picture.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline bool openWindows(const Search& s, Windows& windows) {
+  const auto position = static_cast<std::int64_t>(s.position);
+  const std::uint8_t* here = s.source.data() + s.position * Unit;
+  if (windowsInside(position, s.rowUnits)) {
+    for (std::size_t w = 0; w < kWindows; ++w) {
+      windows.units[w] = here + (windowBase(w, 0, s.rowUnits) * static_cast<std::int64_t>(Unit));
+      windows.alive[w] = s.lanes->usedBits[w];
+    }
+    return true;
+  }
+  for (std::size_t w = 0; w < kWindows; ++w) {
+    const std::int64_t base = windowBase(w, position, s.rowUnits);
+    const std::int64_t shift = std::clamp<std::int64_t>(-base, 0, kLanes);
+    windows.units[w] = s.source.data() + static_cast<std::size_t>(std::max<std::int64_t>(base, 0)) * Unit;
+    windows.shift[w] = static_cast<unsigned>(shift);
+    windows.alive[w] = s.lanes->usedBits[w] & (kLaneMask << shift);
+  }
+  return false;
+}
+
+// Keeps the lanes whose units from `from` to to - 1 agree too; returns how many are left.
+template <std::size_t Unit, bool Early>
+[[nodiscard]] VUROVAZ_AVX512 inline std::size_t advance(const std::uint8_t* here, Windows& windows,
+                                                        std::size_t from, std::size_t to) {
+  for (std::size_t k = from; k < to; ++k) {
+    const __m512i value = broadcast<Unit>(here + k * Unit);
+    for (std::size_t w = 0; w < kWindows; ++w)
+      windows.alive[w] &= stepLanes<Unit, Early>(windows, w, k, value);
+  }
+  std::size_t count = 0;
+  for (std::size_t w = 0; w < kWindows; ++w)
+    count += static_cast<std::size_t>(_mm_popcnt_u64(windows.alive[w]));
+  return count;
+}
+
+// The lowest entry of the alive lanes.
+[[nodiscard]] VUROVAZ_AVX512 inline std::size_t lowestEntry(const Search& s, const Windows& windows) {
+  __m512i lowest = _mm512_set1_epi8(static_cast<char>(0xFF));
+  for (std::size_t w = 0; w < kWindows; ++w) {
+    const __m512i entries = _mm512_maskz_loadu_epi8(kLaneMask, s.lanes->entry[w].data());
+    lowest = _mm512_mask_min_epu8(lowest, windows.alive[w], lowest, entries);
+  }
+  // Folded within the register until byte 0 is the least.
+  lowest = _mm512_min_epu8(lowest, _mm512_shuffle_i64x2(lowest, lowest, 0x4E));
+  lowest = _mm512_min_epu8(lowest, _mm512_shuffle_i64x2(lowest, lowest, 0xB1));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 8));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 4));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 2));
+  lowest = _mm512_min_epu8(lowest, _mm512_bsrli_epi128(lowest, 1));
+  return static_cast<std::size_t>(_mm512_cvtsi512_si32(lowest) & 0xFF);
+}
+
+// Units that lane of window w agrees, knowing that the first done agree.
+template <std::size_t Unit, bool Early>
+[[nodiscard]] VUROVAZ_AVX512 inline std::size_t laneCount(const Search& s, const std::uint8_t* here,
+                                                          const Windows& windows, std::size_t w,
+                                                          std::size_t lane, std::size_t done) {
+  const std::uint8_t* earlier = windows.units[w] + (lane - (Early ? windows.shift[w] : 0) + done) * Unit;
+  return done + agreeingShort<Unit>(earlier, here + done * Unit, (s.cap - done) * Unit);
+}
+
+constexpr std::size_t kFewLanes = 8;  // lanes that are compared one by one
+
+// The longest of the alive lanes, each compared on by itself from done units on; ties go to the
+// lowest entry.
+template <std::size_t Unit, bool Early>
+[[nodiscard]] VUROVAZ_AVX512 inline Match finishLanes(const Search& s, const std::uint8_t* here,
+                                                      const Windows& windows, std::size_t done) {
+  Match best;
+  for (std::size_t w = 0; w < kWindows; ++w) {
+    for (std::uint64_t lanes = windows.alive[w]; lanes != 0; lanes &= lanes - 1) {
+      const auto lane = static_cast<std::size_t>(_tzcnt_u64(lanes));
+      const std::int32_t entry = s.lanes->entry[w][lane];
+      const auto count = static_cast<std::int32_t>(laneCount<Unit, Early>(s, here, windows, w, lane, done));
+      if (count > best.length || (count == best.length && entry < best.entry)) best = {entry, count};
+    }
+  }
+  return best;
+}
+
+// Entries 4 to 255 from the open windows on. They win only with more agreeing units than best,
+// since every entry below 4 that best may name comes first; a match shorter than three units is
+// never coded, so the windows are not searched for one. Among many alive lanes, the lowest entry
+// is compared on by itself first: when it reaches the cap it wins, else only lanes that agree one
+// unit more than it can, and the windows go on with those.
+template <std::size_t Unit, bool Early>
+[[nodiscard]] VUROVAZ_AVX512 Match searchOpenWindows(const Search& s, Windows& windows, Match best) {
+  const std::uint8_t* here = s.source.data() + s.position * Unit;
+  // Lanes that cannot agree further than best are of no use: step straight past its length.
+  std::size_t steps = std::max(kFirstSteps, static_cast<std::size_t>(best.length) + 1);
+  std::size_t alive = advance<Unit, Early>(here, windows, 0, steps);
+  if (alive == 0) return best;
+  for (;;) {
+    if (alive <= kFewLanes) return finishLanes<Unit, Early>(s, here, windows, steps);
+    const std::size_t entry = lowestEntry(s, windows);
+    const std::size_t place = s.lanes->place[entry];
+    const std::size_t count = laneCount<Unit, Early>(s, here, windows, place / kLanes, place % kLanes, steps);
+    const Match found{static_cast<std::int32_t>(entry), static_cast<std::int32_t>(count)};
+    if (count == s.cap) return found;
+    alive = advance<Unit, Early>(here, windows, steps, count + 1);
+    if (alive == 0) return found;
+    steps = count + 1;
+  }
+}
+
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 Match searchWindows(const Search& s, Match best) {
+  if (static_cast<std::size_t>(best.length) >= s.cap || s.cap < kFirstSteps) return best;
+  Windows windows;
+  return openWindows<Unit>(s, windows) ? searchOpenWindows<Unit, false>(s, windows, best)
+                                       : searchOpenWindows<Unit, true>(s, windows, best);
+}
+
+// Entries first to 3, all compared, the first that agrees longest kept. An entry that reaches
+// the cap ends the reference's search, and no later one can agree further, so this is its answer.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline Match firstEntries(const Search& s, const OffsetList& offsets,
+                                                       std::size_t first, Match best) {
+  for (std::size_t e = first; e < kFirstEntries; ++e) {
+    const std::uint8_t* earlier = firstEntryUnits(s, offsets, e);
+    const std::size_t count = earlier == nullptr ? 0 : agreeingShort<Unit>(earlier, s.here(), s.cap * Unit);
+    if (count > static_cast<std::size_t>(best.length))
+      best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(count)};
+  }
+  return best;
+}
+
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 Match searchType3(const Search& s, const SearchPicture& picture) {
+  if (s.cap == 0) return {};
+  const std::size_t limit = picture.units - s.position;
+  const OffsetList& offsets = *picture.offsets;
+  Match best;
+  if (s.position > 0) {
+    // Entry 0, the previous unit, may agree up to the picture's end; the whole run is needed only
+    // when it reaches the cap.
+    std::size_t run = agreeingShort<Unit>(s.here() - Unit, s.here(), s.cap * Unit);
+    if (run >= s.cap)
+      return {0, static_cast<std::int32_t>(agreeing<Unit>(s.here() - Unit, s.here(), limit * Unit))};
+    best = {run > 0 ? 0 : -1, static_cast<std::int32_t>(run)};
+  }
+  return searchWindows<Unit>(s, firstEntries<Unit>(s, offsets, 1, best));
+}
+
+}  // namespace
+
+VUROVAZ_AVX512 Match findMatchType2(const SearchPicture& picture, std::size_t position) {
+  Search s;
+  if (!prepareType2(picture, position, s)) return vurovaz::findMatchType2(picture, position);
+  if (s.cap == 0) return {};
+  return searchWindows<1>(s, firstEntries<1>(s, *picture.offsets, 0, Match{}));
+}
+
+VUROVAZ_AVX512 Match findMatchType3(const SearchPicture& picture, std::size_t position) {
+  Search s;
+  if (!prepareType3(picture, position, s)) return vurovaz::findMatchType3(picture, position);
+  return s.unit == 1 ? searchType3<1>(s, picture) : searchType3<2>(s, picture);
+}
+
+}  // namespace vurovaz::match_avx512
+
+#endif
