@@ -68,6 +68,30 @@ void convertScaled(benchmark::State& state, const BenchPictures& pictures, std::
   state.counters["out_bytes"] = double(params.width) * (method == kMethodColour16 ? 2 : 1) * 240;
 }
 
+// The scaled character's rows as the scaler hands them to the conversion, four bytes a pixel,
+// converted on the loops of one vector level.
+void convertRows(benchmark::State& state, const BenchPictures& pictures, std::uint8_t method,
+                 VectorLevel level) {
+  constexpr std::size_t kWidth = 320, kHeight = 240;
+  std::vector<std::uint8_t> bgra;
+  for (std::size_t i = 0; i < kWidth * kHeight; ++i) {
+    bgra.insert(bgra.end(), pictures.scaledCharacter.begin() + std::ptrdiff_t(3 * i),
+                pictures.scaledCharacter.begin() + std::ptrdiff_t(3 * i + 3));
+    bgra.push_back(pictures.scaledAlpha[i]);
+  }
+  const std::size_t rowBytes = convertedRowBytes(method, kWidth);
+  std::vector<std::uint8_t> dest(rowBytes * kHeight);
+  const PixelFormat format{method, std::uint8_t(method == kMethodColour16 ? 0 : 1), 248};
+  for (auto _ : state) {
+    for (std::size_t row = 0; row < kHeight; ++row) {
+      convertBgraRow(format, std::span(bgra).subspan(row * 4 * kWidth, 4 * kWidth), row,
+                     std::span(dest).subspan(row * rowBytes, rowBytes), level);
+    }
+    benchmark::DoNotOptimize(dest.data());
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kWidth * kHeight));
+}
+
 // One iteration compresses every picture of the set; the counters give the records' mean size.
 void compressSet(benchmark::State& state, const std::vector<ConvertedPicture>& set,
                  const MatchSearch& search) {
@@ -155,6 +179,12 @@ void registerAll(const BenchPictures& pictures) {
                               Method{"colour16", kMethodColour16}}) {
     withMin(benchmark::RegisterBenchmark(("convertPixels/320x240/" + std::string(method.name)).c_str(),
                                          convertScaled, pictures, method.value));
+    for (const VectorLevel level : {VectorLevel::sse2, VectorLevel::avx2, VectorLevel::avx512}) {
+      if (level > vectorLevel()) continue;
+      const std::string name =
+          "convertBgraRow/320x240/" + std::string(method.name) + "/" + std::string(vectorLevelName(level));
+      withMin(benchmark::RegisterBenchmark(name.c_str(), convertRows, pictures, method.value, level));
+    }
   }
   // The reference search, then the fast one of every vector level this processor runs.
   struct Search {
@@ -177,7 +207,7 @@ void registerAll(const BenchPictures& pictures) {
                                        InflateRoute::fastFirst));
   withMin(benchmark::RegisterBenchmark("inflatePicture/800x600/zlibOnly", inflatePictureBlock, pictures,
                                        InflateRoute::zlibOnly));
-  for (const ModeCode mode : {ModeCode{0x10}, ModeCode{0x90}}) {
+  for (const ModeCode mode : kBenchModes) {
     const std::string suffix = std::string("/") + benchModeName(mode);
     withMin(benchmark::RegisterBenchmark(("placeScaleConvert/background" + suffix).c_str(), stagePicture,
                                          pictures.background, mode));

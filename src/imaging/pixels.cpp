@@ -246,9 +246,14 @@ struct Lanes128 {
       _mm_packs_epi32(_mm_srli_epi32(a, 24), _mm_srli_epi32(b, 24))};
 }
 
+// Two 16-bit values, even column's low, as the 32 bits that repeat across the lanes.
+[[nodiscard]] std::int32_t pairOf16(std::int32_t even, std::int32_t odd) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(even & 0xFFFF) | static_cast<std::uint32_t>(odd)
+                                                                                   << 16);
+}
+
 [[nodiscard]] __m128i alternating16(std::int32_t even, std::int32_t odd) {
-  return _mm_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(even & 0xFFFF) |
-                                                  static_cast<std::uint32_t>(odd) << 16));
+  return _mm_set1_epi32(pairOf16(even, odd));
 }
 
 std::size_t cubeRowSse2(const BgraRow& row) {
@@ -459,19 +464,143 @@ struct Lanes256 {
   return col;
 }
 
+// GCC 12 warns that the 512-bit shift intrinsics read their own undefined placeholder vector.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Thirty-two pixels' channels in 16-bit lanes, each 128-bit quarter holding four columns of the
+// first 16 and four of the next 16, as packing leaves them; inOrder512 puts them in column order.
+struct Lanes512 {
+  __m512i blue, green, red, alpha;
+};
+
+[[nodiscard, gnu::target("avx2,avx512f,avx512bw,avx512vl")]] Lanes512 lanesOf512(const std::uint8_t* bgra) {
+  const __m512i a = _mm512_loadu_si512(bgra), b = _mm512_loadu_si512(bgra + 64);
+  const __m512i byte = _mm512_set1_epi32(0xFF);
+  return {_mm512_packs_epi32(_mm512_and_si512(a, byte), _mm512_and_si512(b, byte)),
+          _mm512_packs_epi32(_mm512_and_si512(_mm512_srli_epi32(a, 8), byte),
+                             _mm512_and_si512(_mm512_srli_epi32(b, 8), byte)),
+          _mm512_packs_epi32(_mm512_and_si512(_mm512_srli_epi32(a, 16), byte),
+                             _mm512_and_si512(_mm512_srli_epi32(b, 16), byte)),
+          _mm512_packs_epi32(_mm512_srli_epi32(a, 24), _mm512_srli_epi32(b, 24))};
+}
+
+[[nodiscard, gnu::target("avx2,avx512f,avx512bw,avx512vl")]] __m512i inOrder512(__m512i lanes) {
+  return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), lanes);
+}
+
+// The rest of a row from column col on (even), whose output starts outOffset bytes in, for the
+// next narrower loop.
+[[nodiscard]] BgraRow restOf(const BgraRow& row, std::size_t col, std::size_t outOffset) {
+  return {row.bgra + 4 * col, row.width - col, row.offsets, row.threshold, row.out + outOffset};
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t cubeRowAvx512(const BgraRow& row) {
+  const __m512i top = _mm512_broadcast_i32x4(alternating16(row.offsets.even + 255, row.offsets.odd + 255));
+  const __m512i reciprocal = _mm512_set1_epi16(static_cast<std::int16_t>(kReciprocalOfCubeStep));
+  const __m512i threshold = _mm512_set1_epi16(row.threshold);
+  std::size_t col = 0;
+  for (; col + 32 <= row.width; col += 32) {
+    const Lanes512 px = lanesOf512(row.bgra + 4 * col);
+    const __m512i red = _mm512_mulhi_epu16(_mm512_sub_epi16(top, px.red), reciprocal);
+    const __m512i green = _mm512_mulhi_epu16(_mm512_sub_epi16(top, px.green), reciprocal);
+    const __m512i blue = _mm512_mulhi_epu16(_mm512_sub_epi16(top, px.blue), reciprocal);
+    const __m512i upper =
+        _mm512_maskz_mov_epi16(_mm512_cmpgt_epi16_mask(blue, _mm512_set1_epi16(kCube.upperBlueLevel - 1)),
+                               _mm512_set1_epi16(kCube.upperBlueBase));
+    __m512i index = _mm512_add_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(red, _mm512_set1_epi16(kCube.redStride)), green),
+        _mm512_add_epi16(_mm512_mullo_epi16(blue, _mm512_set1_epi16(kCube.blueStride)), upper));
+    if (row.threshold != 0) {
+      const __mmask32 opaque = _mm512_cmpge_epu16_mask(px.alpha, threshold);
+      index = _mm512_maskz_mov_epi16(opaque, _mm512_xor_si512(index, _mm512_set1_epi16(0xFF)));
+    }
+    _mm512_mask_cvtepi16_storeu_epi8(row.out + col, 0xFFFFFFFF, inOrder512(index));
+  }
+  return col + cubeRowAvx2(restOf(row, col, col));
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t rgb565RowAvx512(const BgraRow& row) {
+  const __m512i once = _mm512_set1_epi32(pairOf16(row.offsets.even, row.offsets.odd));
+  const __m512i twice = _mm512_add_epi16(once, once);
+  const __m512i threshold = _mm512_set1_epi16(row.threshold);
+  std::size_t col = 0;
+  for (; col + 32 <= row.width; col += 32) {
+    const Lanes512 px = lanesOf512(row.bgra + 4 * col);
+    const __m512i red =
+        _mm512_min_epi16(_mm512_srli_epi16(_mm512_add_epi16(px.red, twice), 3), _mm512_set1_epi16(31));
+    const __m512i green =
+        _mm512_min_epi16(_mm512_srli_epi16(_mm512_add_epi16(px.green, once), 2), _mm512_set1_epi16(63));
+    const __m512i blue =
+        _mm512_min_epi16(_mm512_srli_epi16(_mm512_add_epi16(px.blue, twice), 3), _mm512_set1_epi16(31));
+    __m512i value =
+        _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(red, 11), _mm512_slli_epi16(green, 5)), blue);
+    if (row.threshold != 0) {
+      value = _mm512_mask_mov_epi16(value, _mm512_cmpeq_epi16_mask(value, _mm512_setzero_si512()),
+                                    _mm512_set1_epi16(1));
+      value = _mm512_maskz_mov_epi16(_mm512_cmpge_epu16_mask(px.alpha, threshold), value);
+    }
+    const __m512i highFirst = _mm512_or_si512(_mm512_slli_epi16(value, 8), _mm512_srli_epi16(value, 8));
+    _mm512_storeu_si512(row.out + 2 * col, inOrder512(highFirst));
+  }
+  return col + rgb565RowAvx2(restOf(row, col, 2 * col));
+}
+
+[[nodiscard, gnu::target("avx2,avx512f,avx512bw,avx512vl")]] __m512i greyLevels16(__m512i px, __m512i offsets,
+                                                                                  __m512i threshold,
+                                                                                  bool masking) {
+  const __m512i blueRed = _mm512_and_si512(px, _mm512_set1_epi16(0xFF));
+  const __m512i greenAlpha = _mm512_srli_epi16(px, 8);
+  __m512i d = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(pairOf16(kLuma.blue, kLuma.red))),
+                               _mm512_madd_epi16(greenAlpha, _mm512_set1_epi32(pairOf16(kGreenLessOne, 0))));
+  d = _mm512_add_epi32(
+      _mm512_add_epi32(d, _mm512_slli_epi32(_mm512_and_si512(px, _mm512_set1_epi32(0xFF00)), 8)), offsets);
+  d = _mm512_min_epi32(d, _mm512_set1_epi32(kFullLuminance));
+  const __m512i fifteen = _mm512_set1_epi32(15);
+  if (!masking) return _mm512_sub_epi32(fifteen, _mm512_srli_epi32(d, 20));
+  const __m512i steps =
+      _mm512_mulhi_epu16(_mm512_srli_epi32(d, 16), _mm512_set1_epi32(kReciprocalOfGreyStep));
+  return _mm512_maskz_mov_epi32(_mm512_cmpge_epu32_mask(_mm512_srli_epi32(px, 24), threshold),
+                                _mm512_sub_epi32(fifteen, steps));
+}
+
+[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t greyRowAvx512(const BgraRow& row) {
+  const __m512i offsets = _mm512_set1_epi64(
+      static_cast<long long>(std::uint64_t{static_cast<std::uint32_t>(row.offsets.odd)} << 32 |
+                             static_cast<std::uint32_t>(row.offsets.even)));
+  const __m512i threshold = _mm512_set1_epi32(row.threshold);
+  const bool masking = row.threshold != 0;
+  std::size_t col = 0;
+  for (; col + 16 <= row.width; col += 16) {
+    const __m512i levels = greyLevels16(_mm512_loadu_si512(row.bgra + 4 * col), offsets, threshold, masking);
+    // Each 64 bits end in the byte of its two pixels, which the narrowing store keeps.
+    const __m512i pairs = _mm512_or_si512(_mm512_slli_epi64(levels, 4), _mm512_srli_epi64(levels, 32));
+    _mm512_mask_cvtepi64_storeu_epi8(row.out + col / 2, 0xFF, pairs);
+  }
+  return col + greyRowAvx2(restOf(row, col, col / 2));
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 #endif  // __SSE2__
 
 // The vector loop of a method at a level; nullptr where there is none.
 [[nodiscard]] BgraRowLoop vectorLoop(std::uint8_t method, VectorLevel level) {
 #if defined(__SSE2__)
   const bool wide = level != VectorLevel::sse2;
+  const bool widest = level == VectorLevel::avx512;
   switch (method) {
     case kMethodGrey4:
-      return wide ? greyRowAvx2 : greyRowSse2;
+      return widest ? greyRowAvx512 : wide ? greyRowAvx2 : greyRowSse2;
     case kMethodColour8:
-      return wide ? cubeRowAvx2 : cubeRowSse2;
+      return widest ? cubeRowAvx512 : wide ? cubeRowAvx2 : cubeRowSse2;
     case kMethodColour16:
-      return wide ? rgb565RowAvx2 : rgb565RowSse2;
+      return widest ? rgb565RowAvx512 : wide ? rgb565RowAvx2 : rgb565RowSse2;
     default:
       return nullptr;
   }

@@ -241,7 +241,7 @@ std::vector<VectorLevel> levelsHere() {
 }
 
 // Rows of four-byte pixels convert, at every vector level, to what the colour and alpha planes of
-// the same pixels convert to. The widths lie around the 8- and 16-pixel vectors (tails of every
+// the same pixels convert to. The widths lie around the 8-, 16- and 32-pixel vectors (tails of every
 // length, odd ends); the channels are noise with a quarter of the values at 0, 1, 254 and 255,
 // and alpha crowds around the thresholds.
 TEST(ConvertBgraRow, EveryLevelGivesThePlanesBytes) {
@@ -251,7 +251,7 @@ TEST(ConvertBgraRow, EveryLevelGivesThePlanesBytes) {
     static constexpr std::uint8_t kEdges[] = {0, 1, 254, 255};
     return (r & 3) == 0 ? kEdges[(r >> 2) & 3] : std::uint8_t(r >> 16);
   };
-  for (const std::int32_t width : {1, 2, 7, 8, 9, 15, 16, 17, 23, 31, 33, 160, 515}) {
+  for (const std::int32_t width : {1, 2, 7, 8, 9, 15, 16, 17, 23, 31, 33, 50, 63, 160, 515}) {
     constexpr std::int32_t kRows = 2;  // both dither rows
     const auto pixels = std::size_t(width) * kRows;
     Bytes bgr, alpha, bgra;
