@@ -80,13 +80,13 @@ BenchPictures makeBenchPictures() {
   out.background = {background->stored.pixels, entryOf(*background)};
   out.character = {character->stored.pixels, entryOf(*character)};
   place(buffers, *background);
-  out.stage = channelsOf(canvas.placed, 0, 3);
+  out.stage = channelsOf(placedStage(canvas), 0, 3);
   const gamewriter::ImageArchive archive = gamewriter::imageArchive(std::span(&background->stored, 1));
   out.backgroundBlock = copyOf(std::span(archive.bytes).subspan(archive.dataOffsets[0]));
 
   place(buffers, *character);
-  out.scaledCharacter = scaledBy04(channelsOf(canvas.placed, 0, 3), 3);
-  out.scaledAlpha = scaledBy04(channelsOf(canvas.placed, 3, 1), 1);
+  out.scaledCharacter = scaledBy04(channelsOf(placedStage(canvas), 0, 3), 3);
+  out.scaledAlpha = scaledBy04(channelsOf(placedStage(canvas), 3, 1), 1);
 
   for (const ModeCode mode : kBenchModes) {
     std::vector<ConvertedPicture>& pictures = out.converted.emplace_back();

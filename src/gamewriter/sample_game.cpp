@@ -731,13 +731,17 @@ class PaintTexture {
   std::vector<std::int16_t> tile_;
 };
 
-// Backgrounds and event pictures are painted: texture and grain everywhere. Characters are
-// cel art: lighter shading and no grain, so their fills still hold some repeats.
-constexpr PaintTexture::Strength kPaint{8, 4, 1};
+// Backgrounds and event pictures are painted: strong shading and tint everywhere. Characters
+// are cel art: lighter shading, so their fills still hold some repeats. Neither has grain: a
+// grain of even one step made the streams far harder to inflate than real artwork's.
+constexpr PaintTexture::Strength kPaint{8, 4, 0};
 constexpr PaintTexture::Strength kCelShading{4, 2, 0};
 
-// Painted art, stored at the usual compression level rather than the best one: calibrated so
-// the streams deflate about 2.4:1 and zlib inflates them about 2.3 times slower than libdeflate.
+// Painted art, stored at the usual compression level rather than the best one. Calibrated with
+// the converter as it was before whole-stream inflating and the lean per-picture path: with one
+// worker it took 3.5 times the libdeflate floor here, as it did on a game of real artwork. The
+// streams deflate about 2.7:1, and zlib inflates them 2.6 times slower than libdeflate (2.3 for
+// that artwork).
 void paintOver(std::vector<SamplePicture>& pictures) {
   const PaintTexture texture;
   std::uint32_t seed = 0;

@@ -19,21 +19,13 @@ inline constexpr float kScaleWide = 0.4f;    // 320 x 240
 inline constexpr std::uint8_t kAlphaThreshold = 248;
 inline constexpr std::size_t kScaledWidestRow = kStageWidth * 2 / 5;  // pixels at 0.4
 
-struct Placement {
-  std::int32_t sourceRow = 0;
-  std::int32_t sourceColumn = 0;
-  std::int32_t canvasRow = 0;
-  std::int32_t canvasColumn = 0;
-  std::int32_t rows = 0;
-  std::int32_t columns = 0;
-};
-
 // The part of the rectangle that lies on the stage and where it comes from in the picture.
-Placement clipToStage(const CatalogEntry& e) {
+StagePlacement clipToStage(const CatalogEntry& e) {
   const std::int32_t w = e.right - e.left;
   const std::int32_t h = e.bottom - e.top;
-  Placement p;
+  StagePlacement p;
   if (w <= 0 || h <= 0) return p;
+  p.sourceStride = std::size_t(w) * 4;
   p.columns = e.right > kStageWidth ? kStageWidth - e.left : w;
   p.rows = e.bottom > kStageHeight ? kStageHeight - e.top : h;
   if (e.top < 0) {
@@ -75,6 +67,44 @@ bool coversStage(const Canvas& canvas, const CatalogEntry& e) {
          canvas.pixelBytes >= kStageBytes;
 }
 
+constexpr std::array<std::uint8_t, kStageRowBytes> kZeroRow{};
+
+// Stage row y: zero, then the part of the picture's row that the stream gave, then zero. A row
+// the picture fills is read where it was inflated and a row it misses is the zero row; only
+// the others are put together, in scratch (kStageRowBytes).
+const std::uint8_t* placedRow(const Canvas& canvas, std::int32_t y, std::uint8_t* scratch) {
+  const StagePlacement& p = canvas.placement;
+  if (p.coversStage) return canvas.pixels.data() + std::size_t(y) * kStageRowBytes;
+  const std::int32_t r = y - p.canvasRow;
+  if (p.columns <= 0 || r < 0 || r >= p.rows) return kZeroRow.data();
+  const std::size_t start = std::size_t(p.sourceRow + r) * p.sourceStride + std::size_t(p.sourceColumn) * 4;
+  if (start >= canvas.pixelBytes) return kZeroRow.data();  // the stream gave no more pixels
+  const std::size_t copied =
+      std::min<std::size_t>((canvas.pixelBytes - start) / 4, std::size_t(p.columns)) * 4;
+  if (copied == 0) return kZeroRow.data();
+  const std::size_t from = std::size_t(p.canvasColumn) * 4;
+  if (from == 0 && copied == kStageRowBytes) return canvas.pixels.data() + start;
+  std::memset(scratch, 0, from);
+  std::memcpy(scratch + from, canvas.pixels.data() + start, copied);
+  std::memset(scratch + from + copied, 0, kStageRowBytes - from - copied);
+  return scratch;
+}
+
+// The placed stage's rows for the scaler, each put together (where it must be) in one of five
+// buffers used in turn, as the scaler keeps at most five rows at once.
+class PlacedRows final : public SourceRows {
+ public:
+  explicit PlacedRows(const Canvas& canvas) : canvas_(canvas) {}
+
+  const std::uint8_t* row(std::size_t y) override {
+    return placedRow(canvas_, std::int32_t(y), scratch_[y % scratch_.size()].data());
+  }
+
+ private:
+  const Canvas& canvas_;
+  std::array<std::array<std::uint8_t, kStageRowBytes>, 5> scratch_;
+};
+
 // The scaler's rows of four-byte pixels, converted one at a time while they are in a small
 // buffer: the converted rows land at the start of the stage, one after another, as the
 // conversion of the whole scaled stage would write them. Without a pixel format the stage
@@ -115,55 +145,36 @@ int placeOnCanvas(Canvas& canvas, const CatalogEntry& entry) {
   canvas.width = kStageWidth;
   canvas.height = kStageHeight;
   canvas.hasAlpha = entry.hasAlpha;
-  if (coversStage(canvas, entry)) {
-    canvas.placed = canvas.pixels.first(kStageBytes);
-    return 0;
-  }
-  canvas.placed = canvas.stage.first(kStageBytes);
-
-  // Each stage row: zero, then the part of the picture's row that the stream gave, then zero;
-  // only the bytes no picture pixel lands on are cleared.
-  constexpr std::size_t kRowBytes = std::size_t{kStageWidth} * 4;
-  const Placement p = clipToStage(entry);
-  const std::size_t sourceStride = std::size_t(std::max(entry.right - entry.left, 0)) * 4;
-  for (std::int32_t y = 0; y < kStageHeight; ++y) {
-    std::uint8_t* row = canvas.stage.data() + std::size_t(y) * kRowBytes;
-    const std::int32_t r = y - p.canvasRow;
-    std::size_t copied = 0;
-    std::size_t from = 0;
-    if (p.columns > 0 && r >= 0 && r < p.rows) {
-      const std::size_t start = std::size_t(p.sourceRow + r) * sourceStride + std::size_t(p.sourceColumn) * 4;
-      if (start < canvas.pixelBytes)  // else the stream gave no more pixels
-        copied = std::min<std::size_t>((canvas.pixelBytes - start) / 4, std::size_t(p.columns)) * 4;
-      from = std::size_t(p.canvasColumn) * 4;
-      if (copied > 0) std::memcpy(row + from, canvas.pixels.data() + start, copied);
-    }
-    if (copied == 0) {
-      std::memset(row, 0, kRowBytes);
-      continue;
-    }
-    std::memset(row, 0, from);
-    std::memset(row + from + copied, 0, kRowBytes - from - copied);
-  }
+  canvas.placement = clipToStage(entry);
+  canvas.placement.coversStage = coversStage(canvas, entry);
   return 0;
 }
 
+ByteSpan placedStage(Canvas& canvas) {
+  if (canvas.placement.coversStage) return canvas.pixels.first(kStageBytes);
+  for (std::int32_t y = 0; y < kStageHeight; ++y) {
+    std::uint8_t* row = canvas.stage.data() + std::size_t(y) * kStageRowBytes;
+    const std::uint8_t* placed = placedRow(canvas, y, row);
+    if (placed != row) std::memcpy(row, placed, kStageRowBytes);
+  }
+  return canvas.stage.first(kStageBytes);
+}
+
 void scaleAndConvert(Canvas& canvas, ModeCode modeCode) {
-  assert(canvas.placed.size() == kStageBytes && canvas.stage.size() >= kStageBytes);
+  assert(canvas.stage.size() >= kStageBytes);
   // Every sample of a pixel is scaled on its own, so the four channels at once give the colour
   // and alpha planes that scaling each plane alone would; each row is converted as it is made.
   ResampleParams scale;
-  scale.source = canvas.placed;
   scale.channels = 4;
   scale.sourceWidth = scale.regionWidth = kStageWidth;
   scale.sourceHeight = scale.regionHeight = kStageHeight;
-  scale.dest = canvas.stage;
   scale.scaleX = scale.scaleY = (modeCode & kModeWideScreen) != 0 ? kScaleWide : kScaleNarrow;
   const ModeMethod mode = methodFor(modeCode);
   const PixelFormat format{mode.method, mode.dither,
                            canvas.hasAlpha == 1 ? kAlphaThreshold : std::uint8_t{0}};
+  PlacedRows placed(canvas);
   ConvertingRows rows(canvas.stage, scale, format);
-  (void)resampleArea(scale, rows);
+  (void)resampleArea(scale, placed, rows);
   canvas.width = scale.outWidth;
   canvas.height = scale.outHeight;
   if (mode.method == kMethodGrey4)

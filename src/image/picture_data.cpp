@@ -37,53 +37,14 @@ bool refill(ByteSource& source, MutableByteSpan readBuffer, std::size_t& toSkip,
   }
 }
 
-// The bytes read ahead of the fast inflater, handed out again read by read as the source gave
-// them, then the rest of the source: the zlib path sees exactly the reads it would have made.
-class ReplaySource final : public ByteSource {
- public:
-  ReplaySource(ByteSpan bytes, const ReadLog& reads, ByteSource& rest) noexcept
-      : bytes_(bytes), reads_(reads), rest_(rest) {}
-
-  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override {
-    while (run_ < reads_.runs.size() && used_ == reads_.runs[run_].count) {
-      ++run_;
-      used_ = 0;
-    }
-    if (run_ == reads_.runs.size()) return reads_.ended ? 0 : rest_.read(buffer);
-    const std::size_t n = reads_.runs[run_].bytes;
-    assert(n <= buffer.size() && n <= bytes_.size());
-    std::memcpy(buffer.data(), bytes_.data(), n);
-    bytes_ = bytes_.subspan(n);
-    ++used_;
-    return n;
-  }
-
- private:
-  ByteSpan bytes_;
-  const ReadLog& reads_;
-  ByteSource& rest_;
-  std::size_t run_ = 0;
-  std::size_t used_ = 0;  // reads of the current run handed out
-};
-
-// Bytes of the block to read ahead: what the catalog leaves for it, in whole reads, at most
-// what the fast inflater's buffer takes.
+// Bytes of the block to read ahead: what the catalog leaves for it, at most what the fast
+// inflater's buffer takes. Not a byte more: a small block costs a small read.
 std::size_t readAheadBytes(const CatalogEntry& entry, std::uint32_t blockEnd) {
-  std::size_t wanted = kStreamReadBytes;
-  if (blockEnd > entry.dataOffset) wanted = std::size_t{blockEnd - entry.dataOffset};
-  wanted = (wanted + kArchiveReadBytes - 1) / kArchiveReadBytes * kArchiveReadBytes;
-  return std::min(wanted, kStreamReadBytes);
+  if (blockEnd <= entry.dataOffset) return kStreamReadBytes;
+  return std::min(std::size_t{blockEnd - entry.dataOffset}, kStreamReadBytes);
 }
 
 }  // namespace
-
-void ReadLog::add(std::size_t bytes) {
-  if (!runs.empty() && runs.back().bytes == bytes) {
-    ++runs.back().count;
-  } else {
-    runs.push_back({bytes, 1});
-  }
-}
 
 std::size_t MemoryByteSource::read(MutableByteSpan buffer) {
   std::size_t n = std::min(buffer.size(), bytes_.size());
@@ -122,7 +83,7 @@ InflateResult inflateDataBlock(ByteSource& source, MutableByteSpan readBuffer, M
 PictureBuffers::PictureBuffers()
     : read_(kArchiveReadBytes),
       // Not cleared: only what a block's reads fill is used, and pages never filled stay unmapped.
-      stream_(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamReadBytes + kArchiveReadBytes)),
+      stream_(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamReadBytes)),
       pixels_(kPictureBufferBytes),
       stage_(kStageBytes),
       record_(kRecordBufferBytes) {
@@ -132,20 +93,13 @@ PictureBuffers::PictureBuffers()
 
 InflateResult PictureBuffers::inflateBlock(ByteSource& source, std::size_t readAhead,
                                            MutableByteSpan output) {
-  // Reads of the zlib path's size only (the buffer has room for one more), so that a replay
-  // asks the source for nothing else than the zlib path would.
-  readLog_.runs.clear();
-  readLog_.ended = false;
-  const MutableByteSpan stream(stream_.get(), kStreamReadBytes + kArchiveReadBytes);
+  assert(readAhead <= kStreamReadBytes);
+  const MutableByteSpan stream(stream_.get(), readAhead);
   std::size_t filled = 0;
   while (filled < readAhead) {
-    const std::size_t got =
-        std::min(source.read(stream.subspan(filled, kArchiveReadBytes)), kArchiveReadBytes);
-    readLog_.add(got);
-    if (got == 0) {
-      readLog_.ended = true;
-      break;
-    }
+    const MutableByteSpan rest = stream.subspan(filled, std::min(readAhead - filled, kArchiveReadBytes));
+    const std::size_t got = std::min(source.read(rest), rest.size());
+    if (got == 0) break;
     filled += got;
   }
   const std::size_t skip = archive_format::kDataBlockSkipBytes;
@@ -153,8 +107,9 @@ InflateResult PictureBuffers::inflateBlock(ByteSource& source, std::size_t readA
     if (const auto inflated = fast_.inflate(stream.subspan(skip, filled - skip), output))
       return {PictureStatus::ok, *inflated, {}};
   }
-  ReplaySource replay(stream.first(filled), readLog_, source);
-  return inflateDataBlock(replay, readBuffer(), output);
+  // A source that cannot go back is one whose next read failed: its data ends there.
+  if (!source.restart()) return failed(PictureStatus::inflateError, kUnexpectedEnd);
+  return inflateDataBlock(source, readBuffer(), output);
 }
 
 PictureResult inflatePicture(ByteSource& source, const CatalogEntry& entry, PictureBuffers& buffers,

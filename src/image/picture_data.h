@@ -1,9 +1,9 @@
 // One picture's way from its archive data block to its image record. A data block is 32 bytes
 // that are skipped, then one zlib stream of B, G, R, A pixels. The inflaters read through a
 // ByteSource, so tests and fuzzers drive them from memory and only convertImages opens files.
-// The fast inflater needs the whole stream: the block is read ahead in the zlib path's reads, as
-// far as the catalog says it goes, and handed to the zlib path again read by read when the fast
-// inflater declines.
+// The fast inflater needs the whole stream: the block is read ahead as far as the catalog says
+// it goes, and when the fast inflater declines the source starts over for the zlib path, which
+// then makes exactly the reads it makes on its own.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,8 @@ struct CatalogEntry;
 
 inline constexpr std::size_t kArchiveReadBytes = 0x40000;   // 262,144: one read of the archive
 inline constexpr std::size_t kRecordBufferBytes = 0x40000;  // 262,144: the compressor's output
-// Bytes of a data block read ahead for the fast inflater at most: a whole picture buffer of
-// stored deflate blocks with their headers, in whole reads.
+// Bytes of a data block read ahead for the fast inflater at most: room for a whole picture
+// buffer of stored deflate blocks with their headers.
 inline constexpr std::size_t kStreamReadBytes = kPictureBufferBytes + kArchiveReadBytes;
 
 // The bytes of an archive file from a picture's data block on.
@@ -37,16 +37,23 @@ class ByteSource {
   // Fills the start of buffer and returns the number of bytes put there; 0 at the end of the
   // data or after a read error.
   [[nodiscard]] virtual std::size_t read(MutableByteSpan buffer) = 0;
+  // Goes back to the first byte; false when it cannot.
+  [[nodiscard]] virtual bool restart() = 0;
 };
 
 // A source over bytes in memory, handing out at most chunkBytes per read (0: no limit).
 class MemoryByteSource final : public ByteSource {
  public:
   explicit MemoryByteSource(ByteSpan bytes, std::size_t chunkBytes = 0) noexcept
-      : bytes_(bytes), chunkBytes_(chunkBytes) {}
+      : all_(bytes), bytes_(bytes), chunkBytes_(chunkBytes) {}
   [[nodiscard]] std::size_t read(MutableByteSpan buffer) override;
+  [[nodiscard]] bool restart() override {
+    bytes_ = all_;
+    return true;
+  }
 
  private:
+  ByteSpan all_;
   ByteSpan bytes_;
   std::size_t chunkBytes_;
 };
@@ -72,18 +79,6 @@ struct InflateResult {
 [[nodiscard]] InflateResult inflateDataBlock(ByteSource& source, MutableByteSpan readBuffer,
                                              MutableByteSpan output);
 
-// The lengths of the reads a source gave, as runs of equal lengths.
-struct ReadLog {
-  struct Run {
-    std::size_t bytes;
-    std::size_t count;
-  };
-  std::vector<Run> runs;
-  bool ended = false;  // the last read gave nothing: the source has no more
-
-  void add(std::size_t bytes);
-};
-
 // The fixed buffers of a conversion, allocated once and reused for every picture.
 class PictureBuffers {
  public:
@@ -97,13 +92,13 @@ class PictureBuffers {
   [[nodiscard]] bool hasFastInflater() const noexcept { return fast_.available(); }
 
   // Reads readAhead bytes of the block (fewer at the end of the data) and inflates its stream
-  // with the fast inflater, or with the zlib path when that declines; as inflateDataBlock.
+  // with the fast inflater, or when that declines, restarts source for the zlib path; as
+  // inflateDataBlock. A source that cannot restart is data that ends before its stream.
   [[nodiscard]] InflateResult inflateBlock(ByteSource& source, std::size_t readAhead, MutableByteSpan output);
 
  private:
   std::vector<std::uint8_t> read_;
-  std::unique_ptr<std::uint8_t[]> stream_;  // kStreamReadBytes + kArchiveReadBytes: the read-ahead
-  ReadLog readLog_;
+  std::unique_ptr<std::uint8_t[]> stream_;  // kStreamReadBytes: the read-ahead
   FastInflater fast_;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> stage_;

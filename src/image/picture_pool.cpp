@@ -23,13 +23,16 @@ constexpr std::size_t kSlotsPerWorker = 2;
 class ArchiveFile final : public ByteSource {
  public:
   [[nodiscard]] ReadResult open(const std::string& path, std::uint32_t dataOffset) {
+    dataOffset_ = dataOffset;
     const ReadResult opened = file_.open(path);
     return opened.ok() ? file_.seek(dataOffset) : opened;
   }
   [[nodiscard]] std::size_t read(MutableByteSpan buffer) override { return file_.read(buffer); }
+  [[nodiscard]] bool restart() override { return file_.seek(dataOffset_).ok(); }
 
  private:
   InputFile file_;
+  std::uint32_t dataOffset_ = 0;
 };
 
 // Keeps the compressor's warnings for the taker to show.

@@ -64,11 +64,11 @@ constexpr std::size_t kSpareFloats = 16;  // zero; absorb a read one pixel past 
 }
 
 struct Plane {
-  std::span<const std::uint8_t> bytes;
+  SourceRows& source;
   std::size_t rowBytes;
   std::size_t rows;
 
-  [[nodiscard]] const std::uint8_t* row(std::size_t index) const { return bytes.data() + index * rowBytes; }
+  [[nodiscard]] const std::uint8_t* row(std::size_t index) const { return source.row(index); }
 };
 
 // Sums the source rows under the output row at y into acc, the first and last with their
@@ -146,23 +146,29 @@ std::size_t horizontalPass(const std::vector<float>& acc, const RowShape& shape,
   return written;
 }
 
-// The whole call; with fastPath the factors the converter uses take resample_fast.cpp's sums,
-// and with rows the output rows go there (those of the general path once it has written dest).
-int resample(ResampleParams& params, bool fastPath, ScaledRows* rows) {
+// The whole call; with fastPath the factors the converter uses take resample_fast.cpp's sums.
+// Without source and rows the call reads params.source and writes params.dest.
+int resample(ResampleParams& params, bool fastPath, SourceRows* source, ScaledRows* rows) {
   params.outWidth = 0;
   params.outHeight = 0;
   if (!validShape(params)) return 0;
   // The size follows from the whole source plane, not from the region.
   const std::int64_t outWidth = roundUp(scaledCount(params.sourceWidth, params.scaleX), 4);
   const std::int64_t outHeight = roundUp(scaledCount(params.sourceHeight, params.scaleY), 2);
-  if (!validBuffers(params, outWidth, outHeight)) return 0;
+  if (source == nullptr && !validBuffers(params, outWidth, outHeight)) return 0;
   params.outWidth = static_cast<std::int32_t>(outWidth);
   params.outHeight = static_cast<std::int32_t>(outHeight);
-  if (fastPath && (rows != nullptr ? resampleAreaFast(params, *rows) : resampleAreaFast(params))) return 0;
 
   const std::size_t ch = params.channels;
-  const Plane plane{params.source, ch * static_cast<std::size_t>(params.sourceWidth),
-                    static_cast<std::size_t>(params.sourceHeight)};
+  const std::size_t rowBytes = ch * static_cast<std::size_t>(params.sourceWidth);
+  const std::size_t outStride = ch * static_cast<std::size_t>(outWidth);
+  BufferRows bufferRows(params.source.data(), rowBytes);
+  BufferScaledRows bufferOut(params.dest.data(), outStride);
+  SourceRows& in = source != nullptr ? *source : bufferRows;
+  ScaledRows& out = rows != nullptr ? *rows : bufferOut;
+  if (fastPath && resampleAreaFast(params, in, out)) return 0;
+
+  const Plane plane{in, rowBytes, static_cast<std::size_t>(params.sourceHeight)};
   const float stepY = stored(1.0 / static_cast<double>(params.scaleY));
   const RowShape shape{ch,
                        static_cast<double>(params.regionX) + params.regionWidth,
@@ -170,33 +176,29 @@ int resample(ResampleParams& params, bool fastPath, ScaledRows* rows) {
                        stored(1.0 / static_cast<double>(params.scaleX)),
                        stored(static_cast<double>(params.scaleX) * params.scaleY),
                        static_cast<std::size_t>(outWidth)};
-  const std::size_t outStride = ch * static_cast<std::size_t>(outWidth);
   std::vector<float> acc(plane.rowBytes + kSpareFloats, 0.0f);
 
   const double regionBottom = static_cast<double>(params.regionY) + params.regionHeight;
   float y = static_cast<float>(params.regionY);
   for (std::size_t r = 0; regionBottom > y && r < static_cast<std::size_t>(outHeight); ++r) {
     verticalPass(plane, acc, y, stepY);
-    std::uint8_t* out = params.dest.data() + r * outStride;
-    const std::size_t written = horizontalPass(acc, shape, out) * ch;
-    std::fill(out + written, out + outStride, std::uint8_t{0});
+    std::uint8_t* row = out.row(r);
+    const std::size_t written = horizontalPass(acc, shape, row) * ch;
+    std::fill(row + written, row + outStride, std::uint8_t{0});
+    out.done(r);
     y = stored(static_cast<double>(y) + stepY);
-  }
-  if (rows != nullptr) {
-    for (std::size_t r = 0; r < static_cast<std::size_t>(outHeight); ++r) {
-      std::copy_n(params.dest.data() + r * outStride, outStride, rows->row(r));
-      rows->done(r);
-    }
   }
   return 0;
 }
 
 }  // namespace
 
-int resampleArea(ResampleParams& params) { return resample(params, true, nullptr); }
+int resampleArea(ResampleParams& params) { return resample(params, true, nullptr, nullptr); }
 
-int resampleArea(ResampleParams& params, ScaledRows& rows) { return resample(params, true, &rows); }
+int resampleArea(ResampleParams& params, SourceRows& source, ScaledRows& rows) {
+  return resample(params, true, &source, &rows);
+}
 
-int resampleAreaGeneral(ResampleParams& params) { return resample(params, false, nullptr); }
+int resampleAreaGeneral(ResampleParams& params) { return resample(params, false, nullptr, nullptr); }
 
 }  // namespace vurovaz

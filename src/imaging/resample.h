@@ -24,6 +24,17 @@ struct ResampleParams {
   float scaleY = 0;                      // in
 };
 
+// The rows of a source plane that need not be one buffer: row(y) gives row y (channels x
+// sourceWidth bytes). Rows are asked for in increasing order, and a row stays valid until five
+// more have been asked for.
+class SourceRows {
+ public:
+  virtual const std::uint8_t* row(std::size_t y) = 0;
+
+ protected:
+  ~SourceRows() = default;
+};
+
 // Where the rows of a scaled plane go as they are made, in order: row(r) is the buffer output
 // row r is written to (outWidth x channels bytes), and done(r) follows once it is written.
 class ScaledRows {
@@ -37,9 +48,9 @@ class ScaledRows {
 
 // Fills outWidth/outHeight and writes the scaled plane at the start of dest. Returns 0.
 int resampleArea(ResampleParams& params);
-// The same with every output row handed to rows as it is made. dest may still be written (the
-// general path scales into it first), so it stays the buffer resampleArea would need.
-int resampleArea(ResampleParams& params, ScaledRows& rows);
+// The same with the source's rows taken from source and each output row the scaling reaches
+// handed to rows as it is made; params.source and params.dest are not used.
+int resampleArea(ResampleParams& params, SourceRows& source, ScaledRows& rows);
 // resampleArea without the fast path: the general float loop for every call (the fast path's
 // tests and benchmarks compare against it).
 int resampleAreaGeneral(ResampleParams& params);

@@ -268,7 +268,7 @@ constexpr VerticalSums kAvx512Sums = {&fiveSumsAvx512, &blockSumsAvx512, &twoFif
 
 // The source plane, the shape of the output and the loops that make it.
 struct Planes {
-  const std::uint8_t* source;
+  SourceRows* source;
   std::size_t rowBytes;   // source row
   std::size_t outStride;  // output row
   std::size_t outRows;
@@ -328,7 +328,7 @@ void fifth(const Planes& p, const ByteOfSum& bytes, ScaledRows& rows) {
   std::vector<std::uint16_t> acc(p.rowBytes);
   for (std::size_t r = 0; r < p.outRows; ++r) {
     const std::uint8_t* in[kBlock];
-    for (std::size_t k = 0; k < kBlock; ++k) in[k] = p.source + (r * kBlock + k) * p.rowBytes;
+    for (std::size_t k = 0; k < kBlock; ++k) in[k] = p.source->row(r * kBlock + k);
     p.sums->five(acc.data(), in, p.rowBytes);
     finishFifth<Ch>(p, bytes, acc.data(), rows.row(r));
     rows.done(r);
@@ -343,7 +343,7 @@ void twoFifths(const Planes& p, const ByteOfSum& bytes, ScaledRows& rows) {
   std::vector<std::uint16_t> upper(p.rowBytes), lower(p.rowBytes);
   for (std::size_t r = 0; r < p.outRows; r += 2) {
     const std::uint8_t* in[kBlock];
-    for (std::size_t k = 0; k < kBlock; ++k) in[k] = p.source + ((r / 2) * kBlock + k) * p.rowBytes;
+    for (std::size_t k = 0; k < kBlock; ++k) in[k] = p.source->row((r / 2) * kBlock + k);
     p.sums->block(upper.data(), lower.data(), in, p.rowBytes);
     finishTwoFifths<Ch>(p, bytes, upper.data(), rows.row(r));
     rows.done(r);
@@ -376,7 +376,7 @@ const SumBytes& sumBytesFor(bool fifths) {
 
 }  // namespace
 
-bool resampleAreaFast(const ResampleParams& params, ScaledRows& rows, VectorLevel level) {
+bool resampleAreaFast(const ResampleParams& params, SourceRows& source, ScaledRows& rows, VectorLevel level) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(params.scaleX);
   const bool factor = (bits == kBitsOfFifth || bits == kBitsOfTwoFifths) && params.scaleY == params.scaleX;
   const bool wholePlane = params.regionX == 0 && params.regionY == 0 &&
@@ -393,7 +393,7 @@ bool resampleAreaFast(const ResampleParams& params, ScaledRows& rows, VectorLeve
   const std::size_t perBlock = fifths ? 1 : 2;  // output lines per block
   const SumBytes& sums = sumBytesFor(fifths);
   const Planes planes{
-      params.source.data(),
+      &source,
       std::size_t{params.channels} * std::size_t(params.sourceWidth),
       std::size_t{params.channels} * std::size_t(params.outWidth),
       std::min(std::size_t(params.sourceHeight) / kBlock * perBlock, std::size_t(params.outHeight)),
@@ -416,19 +416,9 @@ bool resampleAreaFast(const ResampleParams& params, ScaledRows& rows, VectorLeve
 }
 
 bool resampleAreaFast(const ResampleParams& params, VectorLevel level) {
-  // Rows straight into the plane.
-  class DestRows final : public ScaledRows {
-   public:
-    DestRows(std::uint8_t* dest, std::size_t stride) : dest_(dest), stride_(stride) {}
-    std::uint8_t* row(std::size_t r) override { return dest_ + r * stride_; }
-    void done(std::size_t) override {}
-
-   private:
-    std::uint8_t* dest_;
-    std::size_t stride_;
-  };
-  DestRows rows(params.dest.data(), std::size_t{params.channels} * std::size_t(params.outWidth));
-  return resampleAreaFast(params, rows, level);
+  BufferRows source(params.source.data(), std::size_t{params.channels} * std::size_t(params.sourceWidth));
+  BufferScaledRows rows(params.dest.data(), std::size_t{params.channels} * std::size_t(params.outWidth));
+  return resampleAreaFast(params, source, rows, level);
 }
 
 }  // namespace vurovaz

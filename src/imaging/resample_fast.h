@@ -4,6 +4,9 @@
 // followed by the same final multiplication give the same bytes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "base/vector_level.h"
 #include "imaging/resample.h"
 
@@ -14,9 +17,31 @@ namespace vurovaz {
 // checks, and outWidth and outHeight are set. The loops are those of level (at most
 // vectorLevel(); every level gives the same bytes).
 [[nodiscard]] bool resampleAreaFast(const ResampleParams& params, VectorLevel level = vectorLevel());
-// The same with the rows handed to rows instead of written to params.dest, which is not used.
-// Each source row is read before any output row below its block is handed over.
-[[nodiscard]] bool resampleAreaFast(const ResampleParams& params, ScaledRows& rows,
+// The same with the source rows from source and the output rows handed to rows; params.source
+// and params.dest are not used.
+[[nodiscard]] bool resampleAreaFast(const ResampleParams& params, SourceRows& source, ScaledRows& rows,
                                     VectorLevel level = vectorLevel());
+
+// A plane in one buffer as the source or the destination of the calls above.
+class BufferRows final : public SourceRows {
+ public:
+  BufferRows(const std::uint8_t* plane, std::size_t rowBytes) : plane_(plane), rowBytes_(rowBytes) {}
+  const std::uint8_t* row(std::size_t y) override { return plane_ + y * rowBytes_; }
+
+ private:
+  const std::uint8_t* plane_;
+  std::size_t rowBytes_;
+};
+
+class BufferScaledRows final : public ScaledRows {
+ public:
+  BufferScaledRows(std::uint8_t* plane, std::size_t rowBytes) : plane_(plane), rowBytes_(rowBytes) {}
+  std::uint8_t* row(std::size_t r) override { return plane_ + r * rowBytes_; }
+  void done(std::size_t) override {}
+
+ private:
+  std::uint8_t* plane_;
+  std::size_t rowBytes_;
+};
 
 }  // namespace vurovaz

@@ -279,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Canvas pixel (x, y) by the inverse mapping: the picture's pixel at (x - left, y - top) when
 // it lies inside the picture and inside what the stream gave, else zero.
-void expectPlaced(const Canvas& canvas, const CatalogEntry& e, ByteSpan pixels, std::size_t pixelBytes) {
+void expectPlaced(Canvas& canvas, const CatalogEntry& e, ByteSpan pixels, std::size_t pixelBytes) {
+  const ByteSpan placed = placedStage(canvas);
+  ASSERT_EQ(placed.size(), kStageBytes);
   const int w = e.right - e.left;
   const int h = e.bottom - e.top;
   int wrong = 0;
@@ -293,7 +295,7 @@ void expectPlaced(const Canvas& canvas, const CatalogEntry& e, ByteSpan pixels, 
         if (at + 4 <= pixelBytes) std::memcpy(expected, pixels.data() + at, 4);
       }
       const std::size_t p = std::size_t(y) * kStageWidth + std::size_t(x);
-      const bool same = std::equal(expected, expected + 4, canvas.placed.begin() + std::ptrdiff_t(p * 4));
+      const bool same = std::equal(expected, expected + 4, placed.begin() + std::ptrdiff_t(p * 4));
       if (!same && ++wrong <= 3) ADD_FAILURE() << "canvas pixel (" << x << ", " << y << ")";
     }
   }
@@ -390,10 +392,11 @@ std::vector<std::uint8_t> convertedByPlanes(ByteSpan placed, ModeCode mode, bool
   return out;
 }
 
-// Scaling and converting a row at a time gives what scaling the whole stage and converting its
-// planes gives, for every mode, with and without transparency, for a picture read in place and
-// for one placed on the stage. The pixels are noise, a quarter of them near white, and alpha
-// lies around the threshold, so sums meet the truncation points and both sides of 248.
+// Scaling and converting a row at a time gives what scaling the whole placed stage and converting
+// its planes gives, for every mode, with and without transparency: for a picture that is the
+// stage, one whose rows fill stage rows, and one whose rows are put together. The pixels are
+// noise, a quarter of them near white, and alpha lies around the threshold, so sums meet the
+// truncation points and both sides of 248. The stage holds leftovers when scaling starts.
 TEST(ScaleAndConvert, GivesTheConversionOfTheScaledPlanes) {
   test::Lcg lcg(5);
   const auto noisy = [&lcg](ImageArchivePicture p) {
@@ -407,15 +410,18 @@ TEST(ScaleAndConvert, GivesTheConversionOfTheScaledPlanes) {
   };
   PictureBuffers buffers;
   Canvas& canvas = buffers.canvas();
-  for (const ImageArchivePicture& p : {noisy(picture(0, 0, 800, 600)), noisy(picture(-30, 45, 610, 590))}) {
+  for (const ImageArchivePicture& p : {noisy(picture(0, 0, 800, 600)), noisy(picture(0, 100, 800, 500)),
+                                       noisy(picture(-30, 45, 610, 590))}) {
     for (const ModeCode mode : {0x00u, 0x10u, 0x20u, 0x80u, 0x90u}) {
       for (const std::uint8_t hasAlpha : {0, 1}) {
-        SCOPED_TRACE("picture at " + std::to_string(p.left) + ", mode " + std::to_string(mode) +
-                     ", hasAlpha " + std::to_string(hasAlpha));
+        SCOPED_TRACE("picture at " + std::to_string(p.left) + ", " + std::to_string(p.top) + ", mode " +
+                     std::to_string(mode) + ", hasAlpha " + std::to_string(hasAlpha));
         std::copy(p.pixels.begin(), p.pixels.end(), canvas.pixels.begin());
         canvas.pixelBytes = p.pixels.size();
         ASSERT_EQ(placeOnCanvas(canvas, entryFor("Back_c", p, 0, hasAlpha, {})), 0);
-        const std::vector<std::uint8_t> expected = convertedByPlanes(canvas.placed, mode, hasAlpha == 1);
+        const std::vector<std::uint8_t> expected =
+            convertedByPlanes(placedStage(canvas), mode, hasAlpha == 1);
+        std::fill(canvas.stage.begin(), canvas.stage.end(), 0xEE);
         scaleAndConvert(canvas, mode);
         const bool wide = (mode & 0x80) != 0;
         EXPECT_EQ(canvas.height, wide ? 240 : 120);

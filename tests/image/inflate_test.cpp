@@ -183,6 +183,38 @@ TEST(BothRoutesReach, ZlibTextsAndTheFastInflatersOwnSuccess) {
       << "a window other than 32 KiB goes to zlib";
 }
 
+// A source that cannot go back (its file would not seek) serves the fast inflater, but a stream
+// it declines is data that ends early: the zlib path must not go on from the middle of it.
+TEST(BothRoutesReach, ASourceThatCannotRestartEndsTheDeclinedStream) {
+  class OneWay final : public ByteSource {
+   public:
+    explicit OneWay(ByteSpan bytes) : memory_(bytes) {}
+    std::size_t read(MutableByteSpan buffer) override { return memory_.read(buffer); }
+    bool restart() override { return false; }
+
+   private:
+    MemoryByteSource memory_;
+  };
+  PictureBuffers buffers;
+  if (!buffers.hasFastInflater()) GTEST_SKIP() << "this build inflates with zlib alone";
+  CatalogEntry entry;
+  entry.dataOffset = 1000;
+  const Bytes picture = pattern(5000);
+  const Bytes data = block(deflated(picture));
+  OneWay whole(data);
+  EXPECT_EQ(inflatePicture(whole, entry, buffers).status, PictureStatus::ok);
+  EXPECT_EQ(
+      Bytes(buffers.canvas().pixels.begin(), buffers.canvas().pixels.begin() + buffers.canvas().pixelBytes),
+      picture);
+
+  OneWay cutByTheGuess(data);  // the catalog's guess leaves the fast inflater half the stream
+  const PictureResult result = inflatePicture(cutByTheGuess, entry, buffers, InflateRoute::fastFirst,
+                                              1000 + std::uint32_t(data.size() / 2));
+  EXPECT_EQ(result.status, PictureStatus::inflateError);
+  EXPECT_EQ(result.detail, "unexpected end of file");
+  EXPECT_EQ(buffers.canvas().pixelBytes, 0u);
+}
+
 TEST(DataBlockEnds, NextLargerOffsetInTheSameArchive) {
   const auto entry = [](const char* archive, std::uint32_t offset) {
     CatalogEntry e;
