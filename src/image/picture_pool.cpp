@@ -18,23 +18,6 @@ namespace {
 
 constexpr std::size_t kSlotsPerWorker = 2;
 
-// An archive file read from a picture's data block on. A position beyond the end of the file
-// reads as no data, like a block that the end of the file cuts short.
-class ArchiveFile final : public ByteSource {
- public:
-  [[nodiscard]] ReadResult open(const std::string& path, std::uint32_t dataOffset) {
-    dataOffset_ = dataOffset;
-    const ReadResult opened = file_.open(path);
-    return opened.ok() ? file_.seek(dataOffset) : opened;
-  }
-  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override { return file_.read(buffer); }
-  [[nodiscard]] bool restart() override { return file_.seek(dataOffset_).ok(); }
-
- private:
-  InputFile file_;
-  std::uint32_t dataOffset_ = 0;
-};
-
 // Keeps the compressor's warnings for the taker to show.
 class WarningList final : public CompressNotifier {
  public:
@@ -48,27 +31,34 @@ class WarningList final : public CompressNotifier {
 
 }  // namespace
 
+ReadResult OpenArchive::open(const std::string& path, std::uint32_t dataOffset) {
+  dataOffset_ = dataOffset;
+  if (path_.empty() || path != path_) {
+    path_.clear();
+    if (const ReadResult opened = file_.open(path); !opened.ok()) return opened;
+    path_ = path;
+  }
+  return file_.seek(dataOffset);
+}
+
 void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std::uint32_t blockEnd,
-                    PictureBuffers& buffers, PictureOutcome& outcome) {
+                    PictureBuffers& buffers, OpenArchive& archive, PictureOutcome& outcome) {
   outcome.step = PictureStep::converted;
   outcome.failure = {};
   outcome.record = {};
   outcome.warnings.clear();
   outcome.systemError = 0;
   outcome.exception = nullptr;
-  const std::string archive(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'));
-  outcome.path = imageArchivePath(settings.gameFolder, archive);
-  PictureResult result;
-  {
-    ArchiveFile file;  // open only while its stream is inflated
-    if (const ReadResult opened = file.open(outcome.path, entry.dataOffset); !opened.ok()) {
-      outcome.step =
-          opened.status == ReadStatus::notRegular ? PictureStep::notRegular : PictureStep::cannotOpen;
-      outcome.systemError = opened.error;
-      return;
-    }
-    result = inflatePicture(file, entry, buffers, inflateRoute(settings), blockEnd);
+  outcome.path =
+      imageArchivePath(settings.gameFolder,
+                       std::string(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0')));
+  if (const ReadResult opened = archive.open(outcome.path, entry.dataOffset); !opened.ok()) {
+    outcome.step =
+        opened.status == ReadStatus::notRegular ? PictureStep::notRegular : PictureStep::cannotOpen;
+    outcome.systemError = opened.error;
+    return;
   }
+  PictureResult result = inflatePicture(archive, entry, buffers, inflateRoute(settings), blockEnd);
   if (result.status != PictureStatus::ok) {
     outcome.step = PictureStep::failed;
     outcome.failure = std::move(result);
@@ -151,7 +141,8 @@ const PictureOutcome& PicturePool::take(std::size_t index) {
   ++nextTake_;
   if (threads_.empty()) {
     Slot& slot = slots_.front();
-    convertPicture(settings_, catalog_.entries[index], blockEnds_[index], *buffers_.front(), slot.outcome);
+    convertPicture(settings_, catalog_.entries[index], blockEnds_[index], *buffers_.front(), takerArchive_,
+                   slot.outcome);
     return slot.outcome;
   }
   std::unique_lock lock(mutex_);
@@ -165,6 +156,7 @@ const PictureOutcome& PicturePool::take(std::size_t index) {
 
 void PicturePool::work(PictureBuffers& buffers) {
   PictureOutcome outcome;
+  OpenArchive archive;
   for (;;) {
     std::size_t picture = 0;
     {
@@ -174,7 +166,7 @@ void PicturePool::work(PictureBuffers& buffers) {
       picture = next_++;
     }
     try {
-      convertPicture(settings_, catalog_.entries[picture], blockEnds_[picture], buffers, outcome);
+      convertPicture(settings_, catalog_.entries[picture], blockEnds_[picture], buffers, archive, outcome);
     } catch (...) {
       outcome.exception = std::current_exception();
       outcome.record = {};

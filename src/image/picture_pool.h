@@ -26,6 +26,7 @@
 #include "base/bytes.h"
 #include "image/picture_data.h"
 #include "jobapi/settings.h"
+#include "pdb/input_file.h"
 
 namespace vurovaz {
 
@@ -49,10 +50,28 @@ struct PictureOutcome {
   std::exception_ptr exception;                               // what the worker threw, if it threw
 };
 
-// Converts catalog entry `entry` into buffers and outcome: opens its archive, inflates, encodes.
-// blockEnd: where the catalog lets its data block end, as dataBlockEnds gives it.
+// The archive file of one worker's pictures, read from a picture's data block on. It stays open
+// from one picture to the next of the same archive, as consecutive pictures mostly are: opening
+// it anew for each costs more system calls than reading a small picture. A position beyond the
+// end of the file reads as no data, like a block that the end of the file cuts short.
+class OpenArchive final : public ByteSource {
+ public:
+  // Opens path, or keeps it when it is the one open, and moves to dataOffset.
+  [[nodiscard]] ReadResult open(const std::string& path, std::uint32_t dataOffset);
+  [[nodiscard]] std::size_t read(MutableByteSpan buffer) override { return file_.read(buffer); }
+  [[nodiscard]] bool restart() override { return file_.seek(dataOffset_).ok(); }
+
+ private:
+  InputFile file_;
+  std::string path_;  // of the open file; empty when none is
+  std::uint32_t dataOffset_ = 0;
+};
+
+// Converts catalog entry `entry` into buffers and outcome: opens its archive in archive,
+// inflates, encodes. blockEnd: where the catalog lets its data block end, as dataBlockEnds gives
+// it.
 void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std::uint32_t blockEnd,
-                    PictureBuffers& buffers, PictureOutcome& outcome);
+                    PictureBuffers& buffers, OpenArchive& archive, PictureOutcome& outcome);
 
 // The number of workers for a setting (0: one per processor), at most one per picture.
 [[nodiscard]] unsigned pictureWorkers(unsigned setting, std::size_t pictures);
@@ -107,6 +126,7 @@ class PicturePool {
   bool stopping_ = false;
 
   std::size_t nextTake_ = 0;  // the taker's thread only
+  OpenArchive takerArchive_;  // the taker's thread only, when it converts
 
   std::vector<std::thread> threads_;  // last: started once everything above exists
 };

@@ -263,7 +263,7 @@ std::uint32_t compressType3(CompressParams& p, const MatchSearch& search, Compre
 }  // namespace
 
 std::uint32_t VGLPalmImageCompress(CompressParams& params, CompressNotifier* notifier) {
-  return VGLPalmImageCompress(params, notifier, kFastSearch);
+  return VGLPalmImageCompress(params, notifier, fastSearch());
 }
 
 std::uint32_t VGLPalmImageCompress(CompressParams& params, CompressNotifier* notifier,

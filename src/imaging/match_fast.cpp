@@ -384,10 +384,7 @@ std::optional<MatchSearch> fastSearchAt(VectorLevel level) {
   return std::nullopt;
 }
 
-namespace {
-
-// The widest level this build and processor run.
-const MatchSearch& widestSearch() {
+const MatchSearch& fastSearch() {
   static const MatchSearch search = [] {
     for (const VectorLevel level : {VectorLevel::avx512, VectorLevel::avx2}) {
       if (const auto found = fastSearchAt(level)) return *found;
@@ -395,16 +392,6 @@ const MatchSearch& widestSearch() {
     return *fastSearchAt(VectorLevel::sse2);
   }();
   return search;
-}
-
-}  // namespace
-
-Match findMatchType2Fast(const SearchPicture& picture, std::size_t position) {
-  return widestSearch().type2(picture, position);
-}
-
-Match findMatchType3Fast(const SearchPicture& picture, std::size_t position) {
-  return widestSearch().type3(picture, position);
 }
 
 }  // namespace vurovaz

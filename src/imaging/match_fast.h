@@ -21,9 +21,7 @@
 
 namespace vurovaz {
 
-[[nodiscard]] Match findMatchType2Fast(const SearchPicture& picture, std::size_t position);
-[[nodiscard]] Match findMatchType3Fast(const SearchPicture& picture, std::size_t position);
-
-inline constexpr MatchSearch kFastSearch = {&findMatchType2Fast, &findMatchType3Fast};
+// The search of the widest vector level this build and processor run, chosen at the first call.
+[[nodiscard]] const MatchSearch& fastSearch();
 
 }  // namespace vurovaz

@@ -276,6 +276,37 @@ TEST_F(PictureWorkers, WarningsAppearInCatalogOrder) {
                                              "status:Event_c/pic5", "status:output PDB"}));
 }
 
+// A worker's archive stays open from picture to picture: each open still starts at its own
+// block, another archive replaces it, and a failed open leaves none open to read by mistake.
+TEST(OpenArchive, EveryOpenReadsFromItsOwnOffset) {
+  test::TempDir dir;
+  const auto write = [&](const char* name, std::string_view text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  const std::string a = write("a.pcd", "0123456789"), b = write("b.pcd", "abcdefghij");
+  std::filesystem::create_directory(dir / "folder.pcd");
+  OpenArchive archive;
+  const auto readAt = [&](const std::string& path, std::uint32_t offset) {
+    std::string got(4, '?');
+    if (!archive.open(path, offset).ok()) return std::string("not open");
+    got.resize(archive.read({reinterpret_cast<std::uint8_t*>(got.data()), got.size()}));
+    return got;
+  };
+  EXPECT_EQ(readAt(a, 2), "2345");
+  EXPECT_EQ(readAt(a, 0), "0123") << "the same file, from its new offset";
+  EXPECT_EQ(readAt(a, 8), "89");
+  EXPECT_EQ(readAt(a, 20), "") << "beyond the end reads as no data";
+  EXPECT_EQ(readAt(b, 1), "bcde");
+  EXPECT_EQ(archive.open((dir / "missing.pcd").string(), 0).status, ReadStatus::cannotOpen);
+  EXPECT_EQ(archive.open((dir / "folder.pcd").string(), 0).status, ReadStatus::notRegular);
+  EXPECT_EQ(readAt(b, 5), "fghi") << "opened again after the failures";
+  std::string again(3, '?');
+  ASSERT_TRUE(archive.restart());
+  again.resize(archive.read({reinterpret_cast<std::uint8_t*>(again.data()), again.size()}));
+  EXPECT_EQ(again, "fgh") << "restart goes back to the block's start";
+}
+
 TEST(PictureWorkerCount, OnePerProcessorByDefaultAndNeverMoreThanPictures) {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   EXPECT_EQ(pictureWorkers(0, 1000), std::min(processors, 64u));

@@ -307,6 +307,9 @@ TEST(FastSearch, IsWhatTheCompressorUsesByDefault) {
   p.format = shape.format;
   dest.resize(VGLPalmImageCompress(p, nullptr));
   EXPECT_EQ(dest, recordOf(shape, source, kReferenceSearch));
+  // The widest level this processor runs.
+  EXPECT_EQ(fastSearch().type3, levels().front().search.type3);
+  EXPECT_EQ(fastSearch().type2, levels().front().search.type2);
 }
 
 TEST(FastSearch, FallsBackToTheReferenceForOtherOffsetLists) {
