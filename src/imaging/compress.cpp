@@ -64,7 +64,7 @@ class LiteralQueue {
   LiteralQueue(RecordWriter& out, std::span<const std::uint8_t> picture, std::size_t unit, std::size_t maxRun)
       : out_(out), picture_(picture), unit_(unit), maxRun_(maxRun) {}
 
-  void add() { ++pending_; }
+  void add(std::size_t count = 1) { pending_ += count; }
   void startWith(std::size_t count) { pending_ = count; }
   void longMatchAt(std::size_t recordOffset) { lastLong_ = recordOffset; }
   void forgetLongMatch() { lastLong_ = kNowhere; }
@@ -221,19 +221,27 @@ std::uint32_t compressType3(CompressParams& p, const MatchSearch& search, Compre
   const SearchPicture picture{p.source, total, unit, &offsets};
   LiteralQueue literals(out, p.source.first(total * unit), unit, kType3MaxLiteral);
   if (total > 0) out.put(p.source.first(unit));  // the first unit, without a token
+  // The next position that codes a match, and the match; the units passed on the way are literals.
+  const auto nextMatch = [&](std::size_t from) {
+    return search.type3Next != nullptr ? search.type3Next(picture, from)
+                                       : nextMatchByPosition(search.type3, picture, from);
+  };
   std::size_t pos = 1;
   while (pos < total) {
-    const Match m = search.type3(picture, pos);
-    std::size_t length = std::min(static_cast<std::size_t>(std::max(m.length, 0)), total - pos);
-    if (length < kMinMatch) {
+    const NextMatch next = nextMatch(pos);
+    literals.add(next.position - pos);
+    pos = next.position;
+    if (pos >= total) break;
+    std::size_t length = std::min(static_cast<std::size_t>(std::max(next.match.length, 0)), total - pos);
+    if (length < kMinMatch) {  // only a search that counts past the picture gives this
       literals.add();
       ++pos;
       continue;
     }
     literals.flush(pos);
     literals.forgetLongMatch();
-    if (m.entry == 0) pos += putRepeats(out, length);
-    pos += putMatch(out, literals, static_cast<std::size_t>(m.entry), length);
+    if (next.match.entry == 0) pos += putRepeats(out, length);
+    pos += putMatch(out, literals, static_cast<std::size_t>(next.match.entry), length);
   }
   literals.flush(pos);
 

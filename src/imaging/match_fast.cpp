@@ -376,7 +376,8 @@ std::optional<MatchSearch> fastSearchAt(VectorLevel level) {
       return std::nullopt;
     case VectorLevel::avx512:
 #if defined(VUROVAZ_MATCH_AVX512)
-      return MatchSearch{&match_avx512::findMatchType2, &match_avx512::findMatchType3};
+      return MatchSearch{&match_avx512::findMatchType2, &match_avx512::findMatchType3,
+                         &match_avx512::findNextMatchType3};
 #else
       return std::nullopt;
 #endif

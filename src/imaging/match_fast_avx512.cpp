@@ -184,12 +184,14 @@ template <std::size_t Unit, bool Early>
 // never coded, so the windows are not searched for one. Among many alive lanes, the lowest entry
 // is compared on by itself first: when it reaches the cap it wins, else only lanes that agree one
 // unit more than it can, and the windows go on with those.
+// The windows' alive lanes may already hold the first `done` steps (at most three).
 template <std::size_t Unit, bool Early>
-[[nodiscard]] VUROVAZ_AVX512 Match searchOpenWindows(const Search& s, Windows& windows, Match best) {
+[[nodiscard]] VUROVAZ_AVX512 Match searchOpenWindows(const Search& s, Windows& windows, Match best,
+                                                     std::size_t done = 0) {
   const std::uint8_t* here = s.source.data() + s.position * Unit;
   // Lanes that cannot agree further than best are of no use: step straight past its length.
   std::size_t steps = std::max(kFirstSteps, static_cast<std::size_t>(best.length) + 1);
-  std::size_t alive = advance<Unit, Early>(here, windows, 0, steps);
+  std::size_t alive = advance<Unit, Early>(here, windows, done, steps);
   if (alive == 0) return best;
   for (;;) {
     if (alive <= kFewLanes) return finishLanes<Unit, Early>(s, here, windows, steps);
@@ -226,24 +228,163 @@ template <std::size_t Unit>
   return best;
 }
 
+// Entries 0 to 3; done when one reaches the cap.
 template <std::size_t Unit>
-[[nodiscard]] VUROVAZ_AVX512 Match searchType3(const Search& s, const SearchPicture& picture) {
-  if (s.cap == 0) return {};
+[[nodiscard]] VUROVAZ_AVX512 inline Match searchFirstEntries(const Search& s, const SearchPicture& picture,
+                                                             bool& done) {
   const std::size_t limit = picture.units - s.position;
-  const OffsetList& offsets = *picture.offsets;
   Match best;
+  done = false;
   if (s.position > 0) {
     // Entry 0, the previous unit, may agree up to the picture's end; the whole run is needed only
     // when it reaches the cap.
     std::size_t run = agreeingShort<Unit>(s.here() - Unit, s.here(), s.cap * Unit);
-    if (run >= s.cap)
+    if (run >= s.cap) {
+      done = true;
       return {0, static_cast<std::int32_t>(agreeing<Unit>(s.here() - Unit, s.here(), limit * Unit))};
+    }
     best = {run > 0 ? 0 : -1, static_cast<std::int32_t>(run)};
   }
-  return searchWindows<Unit>(s, firstEntries<Unit>(s, offsets, 1, best));
+  best = firstEntries<Unit>(s, *picture.offsets, 1, best);
+  done = static_cast<std::size_t>(best.length) >= s.cap;
+  return best;
+}
+
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 Match searchType3(const Search& s, const SearchPicture& picture) {
+  if (s.cap == 0) return {};
+  bool done = false;
+  const Match best = searchFirstEntries<Unit>(s, picture, done);
+  return done ? best : searchWindows<Unit>(s, best);
+}
+
+// Bit i: unit i at a equals unit i at b, for i below n (at most 64); reads those units only.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline std::uint64_t equalUnits(const std::uint8_t* a, const std::uint8_t* b,
+                                                             std::size_t n) {
+  if constexpr (Unit == 1) {
+    const __mmask64 read = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
+    return _mm512_mask_cmpeq_epi8_mask(read, _mm512_maskz_loadu_epi8(read, a), _mm512_maskz_loadu_epi8(read, b));
+  } else {
+    const auto low = static_cast<__mmask32>(_bzhi_u32(~0U, static_cast<unsigned>(std::min<std::size_t>(n, 32))));
+    const auto high = static_cast<__mmask32>(_bzhi_u32(~0U, static_cast<unsigned>(n > 32 ? n - 32 : 0)));
+    const std::uint64_t l =
+        _mm512_mask_cmpeq_epi16_mask(low, _mm512_maskz_loadu_epi16(low, a), _mm512_maskz_loadu_epi16(low, b));
+    const std::uint64_t h = _mm512_mask_cmpeq_epi16_mask(high, _mm512_maskz_loadu_epi16(high, a + 64),
+                                                         _mm512_maskz_loadu_epi16(high, b + 64));
+    return l | h << 32;
+  }
+}
+
+// One compare of 64 units per entry answers whether entries 0 to 3 agree three units for this
+// many positions at once.
+constexpr std::size_t kFirstEntriesSpan = 64 - (kMinMatch - 1);
+
+// Bit i: one of entries 0 to 3 agrees three units at the i-th position from here, for i below
+// kFirstEntriesSpan; n units from here on are in the picture (at most 64). Every entry must point
+// into the picture.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline std::uint64_t firstEntriesAgreeing(const std::uint8_t* here,
+                                                                       const OffsetList& offsets, std::size_t n) {
+  std::uint64_t any = 0;
+  for (std::size_t e = 0; e < kFirstEntries; ++e) {
+    const std::uint64_t equal =
+        equalUnits<Unit>(here - static_cast<std::size_t>(-std::int64_t{offsets[e]}), here, n);
+    any |= equal & equal >> 1 & equal >> 2;
+  }
+  return any;
+}
+
+// The lanes of the window whose lane 0 lies lane0 bytes from here that agree k units on.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline std::uint64_t stepAt(const std::uint8_t* here, std::ptrdiff_t lane0,
+                                                         std::size_t k) {
+  return equalLanes<Unit>(here + lane0 + k * Unit, broadcast<Unit>(here + k * Unit), kLaneMask);
+}
+
+// From position on, where every window lies inside the picture: the next position with a match
+// of three units or more. Between positions the windows move one unit on, so a lane's second and
+// third units at one position are its first and second at the next: only the third is compared
+// anew. Entries 0 to 3 are answered for many positions at once.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 NextMatch stepType3(const SearchPicture& picture, const Search& start) {
+  static_assert(kFirstSteps == kMinMatch && kMinMatch == 3);
+  const std::size_t total = picture.units;
+  const std::uint8_t* const data = start.source.data();
+  std::ptrdiff_t lane0[kWindows];  // bytes from the position to lane 0 of each window
+  for (std::size_t w = 0; w < kWindows; ++w) lane0[w] = windowBase(w, 0, start.rowUnits) * std::ptrdiff_t{Unit};
+
+  std::size_t p = start.position;
+  const std::uint8_t* here = data + p * Unit;
+  // The first position asks entries 0 to 3 directly: after a match the next one often follows.
+  std::size_t spanStart = p;
+  std::size_t spanEnd = p + 1;
+  std::uint64_t entries = 1;
+  std::uint64_t first[kWindows];   // lanes whose first unit agrees at p
+  std::uint64_t second[kWindows];  // and whose second does
+  bool primed = false;
+  for (; p + kMinMatch <= total; ++p, here += Unit) {
+    if (p == spanEnd) {
+      spanStart = p;
+      spanEnd = p + kFirstEntriesSpan;
+      entries = firstEntriesAgreeing<Unit>(here, *picture.offsets, std::min<std::size_t>(64, total - p));
+    }
+    Search s = start;
+    s.position = p;
+    s.cap = std::min(total - p, kMaxLongMatch);
+    Match best;  // of entries 0 to 3; shorter than three units unless they were asked
+    if (((entries >> (p - spanStart)) & 1) != 0) {
+      bool done = false;
+      best = searchFirstEntries<Unit>(s, picture, done);
+      if (done) return {p, best};
+    }
+    if (!primed) {
+      for (std::size_t w = 0; w < kWindows; ++w) {
+        first[w] = stepAt<Unit>(here, lane0[w], 0) & start.lanes->usedBits[w];
+        second[w] = stepAt<Unit>(here, lane0[w], 1);
+      }
+      primed = true;
+    }
+    Windows windows;
+    std::uint64_t any = 0;
+    for (std::size_t w = 0; w < kWindows; ++w) {
+      const std::uint64_t third = stepAt<Unit>(here, lane0[w], 2);
+      windows.alive[w] = first[w] & second[w] & third;
+      any |= windows.alive[w];
+      first[w] = second[w] & start.lanes->usedBits[w];
+      second[w] = third;
+    }
+    if (any == 0) {
+      if (best.length >= static_cast<std::int32_t>(kMinMatch)) return {p, best};
+      continue;
+    }
+    for (std::size_t w = 0; w < kWindows; ++w) windows.units[w] = here + lane0[w];
+    return {p, searchOpenWindows<Unit, false>(s, windows, best, kFirstSteps)};
+  }
+  return {total, {}};
+}
+
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 NextMatch nextType3(const SearchPicture& picture, Search s) {
+  for (; s.position < picture.units; ++s.position) {
+    if (windowsInside(static_cast<std::int64_t>(s.position), s.rowUnits)) {
+      s.cap = std::min(picture.units - s.position, kMaxLongMatch);
+      return stepType3<Unit>(picture, s);
+    }
+    s.cap = std::min(picture.units - s.position, kMaxLongMatch);
+    const Match m = searchType3<Unit>(s, picture);
+    if (m.length >= static_cast<std::int32_t>(kMinMatch)) return {s.position, m};
+  }
+  return {picture.units, {}};
 }
 
 }  // namespace
+
+VUROVAZ_AVX512 NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position) {
+  Search s;
+  if (!prepareType3(picture, position, s)) return nextMatchByPosition(&vurovaz::findMatchType3, picture, position);
+  return s.unit == 1 ? nextType3<1>(picture, s) : nextType3<2>(picture, s);
+}
 
 VUROVAZ_AVX512 Match findMatchType2(const SearchPicture& picture, std::size_t position) {
   Search s;

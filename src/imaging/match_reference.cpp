@@ -59,4 +59,12 @@ Match findMatchType3(const SearchPicture& picture, std::size_t position) {
   return best;
 }
 
+NextMatch nextMatchByPosition(MatchFinder type3, const SearchPicture& picture, std::size_t position) {
+  for (std::size_t at = position; at < picture.units; ++at) {
+    const Match m = type3(picture, at);
+    if (m.length >= static_cast<std::int32_t>(record_format::kMinMatch)) return {at, m};
+  }
+  return {picture.units, {}};
+}
+
 }  // namespace vurovaz

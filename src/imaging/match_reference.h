@@ -33,10 +33,22 @@ inline constexpr std::size_t kType2CompareLimit = 19;
 
 using MatchFinder = Match (*)(const SearchPicture& picture, std::size_t position);
 
+// The first position at or after a given one where the Type3 search finds a match the writers
+// code (kMinMatch units or more), and that match; the picture's end and no match when none is left.
+struct NextMatch {
+  std::size_t position = 0;
+  Match match;
+};
+
+using NextMatchFinder = NextMatch (*)(const SearchPicture& picture, std::size_t position);
+
 // The writers call their search through this, so a faster one can replace the reference.
 struct MatchSearch {
   MatchFinder type2;
   MatchFinder type3;
+  // Steps over runs of literals itself, with what one position's compares share with the next;
+  // must give what calling type3 at each position gives. nullptr: the writer calls type3 there.
+  NextMatchFinder type3Next = nullptr;
 };
 
 // Type2: entries in order until one reaches before the picture (the dictionary only grows
@@ -48,6 +60,9 @@ struct MatchSearch {
 // Type3: every entry that points backwards into the picture; entry 0 (the previous unit) may
 // agree up to the picture's end, every other entry up to 18 units. Ties go to the lowest entry.
 [[nodiscard]] Match findMatchType3(const SearchPicture& picture, std::size_t position);
+
+// The next match that type3 finds from position on, trying one position after the other.
+[[nodiscard]] NextMatch nextMatchByPosition(MatchFinder type3, const SearchPicture& picture, std::size_t position);
 
 inline constexpr MatchSearch kReferenceSearch = {&findMatchType2, &findMatchType3};
 

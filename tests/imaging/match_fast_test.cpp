@@ -250,6 +250,36 @@ std::size_t firstDifference(const Shape& shape, const Bytes& source, MatchFinder
   return SIZE_MAX;
 }
 
+// The next coded match from the positions a writer asks from (the first, and each one after a
+// match) and from positions spread over the literal runs; returns the first that differs from the
+// reference, or SIZE_MAX.
+std::size_t firstNextDifference(const Shape& shape, const Bytes& source, NextMatchFinder next) {
+  const OffsetList offsets = offsetsFor(shape);
+  const SearchPicture picture{source, shape.units(), shape.unit(), &offsets};
+  const auto coded = [](const Match& m) { return m.length >= std::int32_t(record_format::kMinMatch); };
+  std::vector<Match> reference(shape.units() + 1);
+  for (std::size_t p = 0; p < shape.units(); ++p) reference[p] = findMatchType3(picture, p);
+  std::vector<std::size_t> nextCoded(shape.units() + 1, shape.units());
+  for (std::size_t p = shape.units(); p-- > 0;) nextCoded[p] = coded(reference[p]) ? p : nextCoded[p + 1];
+  constexpr std::size_t kSpread = 61;     // not a multiple of anything the search steps by
+  constexpr std::size_t kFarthest = 2048;  // bounds the test's time on pictures of few matches
+  for (std::size_t p = 1; p < shape.units(); ++p) {
+    const bool asked = p == 1 || coded(reference[p - 1]) || p % kSpread == 0;
+    if (!asked || nextCoded[p] - p > kFarthest) continue;
+    const NextMatch b = next(picture, p);
+    const Match& a = reference[nextCoded[p]];
+    const bool same = b.position == nextCoded[p] &&
+                      (b.position == shape.units() || (a.entry == b.match.entry && a.length == b.match.length));
+    if (!same) {
+      ADD_FAILURE() << "from " << p << ": reference at " << nextCoded[p] << " entry " << a.entry << " length "
+                    << a.length << ", fast at " << b.position << " entry " << b.match.entry << " length "
+                    << b.match.length;
+      return p;
+    }
+  }
+  return SIZE_MAX;
+}
+
 void expectSameAnswers(const Shape& shape, Method method, bool converted = false) {
   const std::vector<Level> all = levels();
   ASSERT_FALSE(all.empty());
@@ -266,6 +296,9 @@ void expectSameAnswers(const Shape& shape, Method method, bool converted = false
       EXPECT_EQ(
           firstDifference(shape, c.source, finder(kReferenceSearch, method), finder(level.search, method)),
           SIZE_MAX);
+      if (method == Method::type3 && level.search.type3Next != nullptr) {
+        EXPECT_EQ(firstNextDifference(shape, c.source, level.search.type3Next), SIZE_MAX);
+      }
       EXPECT_EQ(recordOf(shape, c.source, level.search), expected);
       EXPECT_EQ(recordOf(shape, exact, level.search), expectedExact);
     }
