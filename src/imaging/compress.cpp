@@ -222,8 +222,9 @@ std::uint32_t compressType3(CompressParams& p, const MatchSearch& search, Compre
   LiteralQueue literals(out, p.source.first(total * unit), unit, kType3MaxLiteral);
   if (total > 0) out.put(p.source.first(unit));  // the first unit, without a token
   // The next position that codes a match, and the match; the units passed on the way are literals.
+  SearchState state;
   const auto nextMatch = [&](std::size_t from) {
-    return search.type3Next != nullptr ? search.type3Next(picture, from)
+    return search.type3Next != nullptr ? search.type3Next(picture, from, state)
                                        : nextMatchByPosition(search.type3, picture, from);
   };
   std::size_t pos = 1;

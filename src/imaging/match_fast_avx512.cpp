@@ -276,23 +276,82 @@ template <std::size_t Unit>
   }
 }
 
-// One compare of 64 units per entry answers whether entries 0 to 3 agree three units for this
-// many positions at once.
-constexpr std::size_t kFirstEntriesSpan = 64 - (kMinMatch - 1);
+// Agreement maps of one picture, in its search state: for entries 0 to 3, bit q says that unit q
+// agrees with the unit the entry names (never for an entry reaching before the picture), so an
+// entry's agreement at a position is a shift and a count of ones; a fifth map says where any of
+// them agrees three units. Each word of a map is one compare of 64 units.
+constexpr std::size_t kMaps = kFirstEntries + 1;
+constexpr std::size_t kAnyMap = kFirstEntries;
 
-// Bit i: one of entries 0 to 3 agrees three units at the i-th position from here, for i below
-// kFirstEntriesSpan; n units from here on are in the picture (at most 64). Every entry must point
-// into the picture.
+struct Agreement {
+  const std::uint64_t* words;
+  std::size_t stride;  // words per map, one more than the picture needs
+  [[nodiscard]] const std::uint64_t* map(std::size_t m) const { return words + m * stride; }
+};
+
+// The 64 bits of a map from bit q on.
+[[nodiscard]] inline std::uint64_t bitsFrom(const std::uint64_t* map, std::size_t q) {
+  const std::size_t k = q / 64;
+  const unsigned r = q % 64;
+  return (map[k] >> r) | ((map[k + 1] << 1) << (63 - r));
+}
+
 template <std::size_t Unit>
-[[nodiscard]] VUROVAZ_AVX512 inline std::uint64_t firstEntriesAgreeing(const std::uint8_t* here,
-                                                                       const OffsetList& offsets, std::size_t n) {
-  std::uint64_t any = 0;
-  for (std::size_t e = 0; e < kFirstEntries; ++e) {
-    const std::uint64_t equal =
-        equalUnits<Unit>(here - static_cast<std::size_t>(-std::int64_t{offsets[e]}), here, n);
-    any |= equal & equal >> 1 & equal >> 2;
+[[nodiscard]] VUROVAZ_AVX512 Agreement buildAgreement(const SearchPicture& picture, SearchState& state) {
+  const std::size_t total = picture.units;
+  const std::size_t stride = total / 64 + 2;
+  if (!state.built) {
+    state.words.assign(kMaps * stride, 0);
+    const std::uint8_t* data = picture.source.data();
+    for (std::size_t e = 0; e < kFirstEntries; ++e) {
+      const std::size_t back = static_cast<std::size_t>(-std::int64_t{(*picture.offsets)[e]}) / Unit;
+      std::uint64_t* map = state.words.data() + e * stride;
+      for (std::size_t c = 0; c < total; c += 64) {
+        const std::size_t n = std::min<std::size_t>(64, total - c);
+        if (c >= back) {
+          map[c / 64] = equalUnits<Unit>(data + (c - back) * Unit, data + c * Unit, n);
+          continue;
+        }
+        for (std::size_t i = back - c; i < n; ++i) {  // the first rows: only units past the entry's reach
+          const bool equal = unitValue<Unit>(data + (c + i - back) * Unit) == unitValue<Unit>(data + (c + i) * Unit);
+          map[c / 64] |= std::uint64_t{equal} << i;
+        }
+      }
+    }
+    std::uint64_t* any = state.words.data() + kAnyMap * stride;
+    for (std::size_t k = 0; k + 1 < stride; ++k) {
+      for (std::size_t e = 0; e < kFirstEntries; ++e) {
+        const std::uint64_t* map = state.words.data() + e * stride;
+        const std::uint64_t next = map[k + 1];
+        any[k] |= map[k] & (map[k] >> 1 | next << 63) & (map[k] >> 2 | next << 62);
+      }
+    }
+    state.built = true;
   }
-  return any;
+  return {state.words.data(), stride};
+}
+
+// Entries 0 to 3 from the maps, as searchFirstEntries gives them.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline Match mappedFirstEntries(const Search& s, const SearchPicture& picture,
+                                                             const Agreement& agreement, bool& done) {
+  const std::size_t p = s.position;
+  const auto count = [&](std::size_t e) {
+    return std::min<std::size_t>(static_cast<std::size_t>(std::countr_one(bitsFrom(agreement.map(e), p))), s.cap);
+  };
+  const std::size_t run = count(0);
+  done = run >= s.cap;
+  if (done) {
+    const std::size_t limit = picture.units - p;
+    return {0, static_cast<std::int32_t>(agreeing<Unit>(s.here() - Unit, s.here(), limit * Unit))};
+  }
+  Match best{run > 0 ? 0 : -1, static_cast<std::int32_t>(run)};
+  for (std::size_t e = 1; e < kFirstEntries; ++e) {
+    const std::size_t n = count(e);
+    if (n > static_cast<std::size_t>(best.length)) best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(n)};
+  }
+  done = static_cast<std::size_t>(best.length) >= s.cap;
+  return best;
 }
 
 // The lanes of the window whose lane 0 lies lane0 bytes from here that agree k units on.
@@ -307,7 +366,8 @@ template <std::size_t Unit>
 // third units at one position are its first and second at the next: only the third is compared
 // anew. Entries 0 to 3 are answered for many positions at once.
 template <std::size_t Unit>
-[[nodiscard]] VUROVAZ_AVX512 NextMatch stepType3(const SearchPicture& picture, const Search& start) {
+[[nodiscard]] VUROVAZ_AVX512 NextMatch stepType3(const SearchPicture& picture, const Search& start,
+                                                 const Agreement& agreement) {
   static_assert(kFirstSteps == kMinMatch && kMinMatch == 3);
   const std::size_t total = picture.units;
   const std::uint8_t* const data = start.source.data();
@@ -316,26 +376,17 @@ template <std::size_t Unit>
 
   std::size_t p = start.position;
   const std::uint8_t* here = data + p * Unit;
-  // The first position asks entries 0 to 3 directly: after a match the next one often follows.
-  std::size_t spanStart = p;
-  std::size_t spanEnd = p + 1;
-  std::uint64_t entries = 1;
   std::uint64_t first[kWindows];   // lanes whose first unit agrees at p
   std::uint64_t second[kWindows];  // and whose second does
   bool primed = false;
   for (; p + kMinMatch <= total; ++p, here += Unit) {
-    if (p == spanEnd) {
-      spanStart = p;
-      spanEnd = p + kFirstEntriesSpan;
-      entries = firstEntriesAgreeing<Unit>(here, *picture.offsets, std::min<std::size_t>(64, total - p));
-    }
     Search s = start;
     s.position = p;
     s.cap = std::min(total - p, kMaxLongMatch);
-    Match best;  // of entries 0 to 3; shorter than three units unless they were asked
-    if (((entries >> (p - spanStart)) & 1) != 0) {
+    Match best;  // of entries 0 to 3, when one agrees three units
+    if (((agreement.map(kAnyMap)[p / 64] >> (p % 64)) & 1) != 0) {
       bool done = false;
-      best = searchFirstEntries<Unit>(s, picture, done);
+      best = mappedFirstEntries<Unit>(s, picture, agreement, done);
       if (done) return {p, best};
     }
     if (!primed) {
@@ -365,11 +416,11 @@ template <std::size_t Unit>
 }
 
 template <std::size_t Unit>
-[[nodiscard]] VUROVAZ_AVX512 NextMatch nextType3(const SearchPicture& picture, Search s) {
+[[nodiscard]] VUROVAZ_AVX512 NextMatch nextType3(const SearchPicture& picture, Search s, SearchState& state) {
   for (; s.position < picture.units; ++s.position) {
     if (windowsInside(static_cast<std::int64_t>(s.position), s.rowUnits)) {
       s.cap = std::min(picture.units - s.position, kMaxLongMatch);
-      return stepType3<Unit>(picture, s);
+      return stepType3<Unit>(picture, s, buildAgreement<Unit>(picture, state));
     }
     s.cap = std::min(picture.units - s.position, kMaxLongMatch);
     const Match m = searchType3<Unit>(s, picture);
@@ -380,10 +431,11 @@ template <std::size_t Unit>
 
 }  // namespace
 
-VUROVAZ_AVX512 NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position) {
+VUROVAZ_AVX512 NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position,
+                                            SearchState& state) {
   Search s;
   if (!prepareType3(picture, position, s)) return nextMatchByPosition(&vurovaz::findMatchType3, picture, position);
-  return s.unit == 1 ? nextType3<1>(picture, s) : nextType3<2>(picture, s);
+  return s.unit == 1 ? nextType3<1>(picture, s, state) : nextType3<2>(picture, s, state);
 }
 
 VUROVAZ_AVX512 Match findMatchType2(const SearchPicture& picture, std::size_t position) {

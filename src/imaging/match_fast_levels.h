@@ -26,7 +26,8 @@ namespace match_sse2 {
 namespace match_avx512 {
 [[nodiscard]] Match findMatchType2(const SearchPicture& picture, std::size_t position);
 [[nodiscard]] Match findMatchType3(const SearchPicture& picture, std::size_t position);
-[[nodiscard]] NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position);
+[[nodiscard]] NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position,
+                                           SearchState& state);
 }  // namespace match_avx512
 #endif
 

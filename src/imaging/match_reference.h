@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "imaging/record_format.h"
 
@@ -40,7 +41,14 @@ struct NextMatch {
   Match match;
 };
 
-using NextMatchFinder = NextMatch (*)(const SearchPicture& picture, std::size_t position);
+// What a search works out once for a picture and keeps for its later calls on the same picture
+// (the writer holds it for one record; a new picture takes a new state).
+struct SearchState {
+  std::vector<std::uint64_t> words;
+  bool built = false;
+};
+
+using NextMatchFinder = NextMatch (*)(const SearchPicture& picture, std::size_t position, SearchState& state);
 
 // The writers call their search through this, so a faster one can replace the reference.
 struct MatchSearch {
