@@ -264,9 +264,11 @@ template <std::size_t Unit>
                                                              std::size_t n) {
   if constexpr (Unit == 1) {
     const __mmask64 read = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(n));
-    return _mm512_mask_cmpeq_epi8_mask(read, _mm512_maskz_loadu_epi8(read, a), _mm512_maskz_loadu_epi8(read, b));
+    return _mm512_mask_cmpeq_epi8_mask(read, _mm512_maskz_loadu_epi8(read, a),
+                                       _mm512_maskz_loadu_epi8(read, b));
   } else {
-    const auto low = static_cast<__mmask32>(_bzhi_u32(~0U, static_cast<unsigned>(std::min<std::size_t>(n, 32))));
+    const auto low =
+        static_cast<__mmask32>(_bzhi_u32(~0U, static_cast<unsigned>(std::min<std::size_t>(n, 32))));
     const auto high = static_cast<__mmask32>(_bzhi_u32(~0U, static_cast<unsigned>(n > 32 ? n - 32 : 0)));
     const std::uint64_t l =
         _mm512_mask_cmpeq_epi16_mask(low, _mm512_maskz_loadu_epi16(low, a), _mm512_maskz_loadu_epi16(low, b));
@@ -313,7 +315,8 @@ template <std::size_t Unit>
           continue;
         }
         for (std::size_t i = back - c; i < n; ++i) {  // the first rows: only units past the entry's reach
-          const bool equal = unitValue<Unit>(data + (c + i - back) * Unit) == unitValue<Unit>(data + (c + i) * Unit);
+          const bool equal =
+              unitValue<Unit>(data + (c + i - back) * Unit) == unitValue<Unit>(data + (c + i) * Unit);
           map[c / 64] |= std::uint64_t{equal} << i;
         }
       }
@@ -337,7 +340,8 @@ template <std::size_t Unit>
                                                              const Agreement& agreement, bool& done) {
   const std::size_t p = s.position;
   const auto count = [&](std::size_t e) {
-    return std::min<std::size_t>(static_cast<std::size_t>(std::countr_one(bitsFrom(agreement.map(e), p))), s.cap);
+    return std::min<std::size_t>(static_cast<std::size_t>(std::countr_one(bitsFrom(agreement.map(e), p))),
+                                 s.cap);
   };
   const std::size_t run = count(0);
   done = run >= s.cap;
@@ -348,7 +352,8 @@ template <std::size_t Unit>
   Match best{run > 0 ? 0 : -1, static_cast<std::int32_t>(run)};
   for (std::size_t e = 1; e < kFirstEntries; ++e) {
     const std::size_t n = count(e);
-    if (n > static_cast<std::size_t>(best.length)) best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(n)};
+    if (n > static_cast<std::size_t>(best.length))
+      best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(n)};
   }
   done = static_cast<std::size_t>(best.length) >= s.cap;
   return best;
@@ -372,7 +377,8 @@ template <std::size_t Unit>
   const std::size_t total = picture.units;
   const std::uint8_t* const data = start.source.data();
   std::ptrdiff_t lane0[kWindows];  // bytes from the position to lane 0 of each window
-  for (std::size_t w = 0; w < kWindows; ++w) lane0[w] = windowBase(w, 0, start.rowUnits) * std::ptrdiff_t{Unit};
+  for (std::size_t w = 0; w < kWindows; ++w)
+    lane0[w] = windowBase(w, 0, start.rowUnits) * std::ptrdiff_t{Unit};
 
   std::size_t p = start.position;
   const std::uint8_t* here = data + p * Unit;
@@ -434,7 +440,8 @@ template <std::size_t Unit>
 VUROVAZ_AVX512 NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position,
                                             SearchState& state) {
   Search s;
-  if (!prepareType3(picture, position, s)) return nextMatchByPosition(&vurovaz::findMatchType3, picture, position);
+  if (!prepareType3(picture, position, s))
+    return nextMatchByPosition(&vurovaz::findMatchType3, picture, position);
   return s.unit == 1 ? nextType3<1>(picture, s, state) : nextType3<2>(picture, s, state);
 }
 

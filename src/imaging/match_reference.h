@@ -70,7 +70,8 @@ struct MatchSearch {
 [[nodiscard]] Match findMatchType3(const SearchPicture& picture, std::size_t position);
 
 // The next match that type3 finds from position on, trying one position after the other.
-[[nodiscard]] NextMatch nextMatchByPosition(MatchFinder type3, const SearchPicture& picture, std::size_t position);
+[[nodiscard]] NextMatch nextMatchByPosition(MatchFinder type3, const SearchPicture& picture,
+                                            std::size_t position);
 
 inline constexpr MatchSearch kReferenceSearch = {&findMatchType2, &findMatchType3};
 

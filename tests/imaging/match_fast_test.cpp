@@ -261,16 +261,17 @@ std::size_t firstNextDifference(const Shape& shape, const Bytes& source, NextMat
   for (std::size_t p = 0; p < shape.units(); ++p) reference[p] = findMatchType3(picture, p);
   std::vector<std::size_t> nextCoded(shape.units() + 1, shape.units());
   for (std::size_t p = shape.units(); p-- > 0;) nextCoded[p] = coded(reference[p]) ? p : nextCoded[p + 1];
-  SearchState state;  // one for the picture, as the writer keeps it
-  constexpr std::size_t kSpread = 61;     // not a multiple of anything the search steps by
+  SearchState state;                       // one for the picture, as the writer keeps it
+  constexpr std::size_t kSpread = 61;      // not a multiple of anything the search steps by
   constexpr std::size_t kFarthest = 2048;  // bounds the test's time on pictures of few matches
   for (std::size_t p = 1; p < shape.units(); ++p) {
     const bool asked = p == 1 || coded(reference[p - 1]) || p % kSpread == 0;
     if (!asked || nextCoded[p] - p > kFarthest) continue;
     const NextMatch b = next(picture, p, state);
     const Match& a = reference[nextCoded[p]];
-    const bool same = b.position == nextCoded[p] &&
-                      (b.position == shape.units() || (a.entry == b.match.entry && a.length == b.match.length));
+    const bool same =
+        b.position == nextCoded[p] &&
+        (b.position == shape.units() || (a.entry == b.match.entry && a.length == b.match.length));
     if (!same) {
       ADD_FAILURE() << "from " << p << ": reference at " << nextCoded[p] << " entry " << a.entry << " length "
                     << a.length << ", fast at " << b.position << " entry " << b.match.entry << " length "
