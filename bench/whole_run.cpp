@@ -99,7 +99,8 @@ class SilentPanel final : public ConverterPanel {
 
 [[nodiscard]] std::string markerText(const Options& options) {
   return "pictures " + std::to_string(options.pictures) + " scripts " + std::to_string(options.scripts) +
-         (options.art == gamewriter::SampleArt::painted ? " art painted" : "") + "\n";
+         (options.art == gamewriter::SampleArt::painted ? " art painted" : "") + " generator " +
+         std::to_string(gamewriter::kSampleGameRevision) + "\n";
 }
 
 // Makes the sample game unless the folder already holds one of the same size.

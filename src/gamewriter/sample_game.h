@@ -20,6 +20,10 @@ namespace vurovaz::gamewriter {
 // about 3:1 and inflate at the pace of real artwork.
 enum class SampleArt : std::uint8_t { flat, painted };
 
+// Raised whenever the generator's output changes, so that a game made by an earlier generator
+// (the benchmark keeps its game between runs) is recognised as stale and made anew.
+inline constexpr int kSampleGameRevision = 2;
+
 struct SampleGameOptions {
   // Pictures in the four archives together. The standard set (about 30) always comes first;
   // a larger count adds further backgrounds, event pictures and characters behind it.
