@@ -299,7 +299,8 @@ struct Agreement {
 }
 
 template <std::size_t Unit>
-[[nodiscard]] VUROVAZ_AVX512 Agreement buildAgreement(const SearchPicture& picture, SearchState& state) {
+[[nodiscard]] VUROVAZ_AVX512 Agreement buildAgreement(const SearchPicture& picture, const Search& start,
+                                                      SearchState& state) {
   const std::size_t total = picture.units;
   const std::size_t stride = total / 64 + 2;
   if (!state.built) {
@@ -329,6 +330,7 @@ template <std::size_t Unit>
         any[k] |= map[k] & (map[k] >> 1 | next << 63) & (map[k] >> 2 | next << 62);
       }
     }
+    state.rowUnits = start.rowUnits;
     state.built = true;
   }
   return {state.words.data(), stride};
@@ -426,7 +428,7 @@ template <std::size_t Unit>
   for (; s.position < picture.units; ++s.position) {
     if (windowsInside(static_cast<std::int64_t>(s.position), s.rowUnits)) {
       s.cap = std::min(picture.units - s.position, kMaxLongMatch);
-      return stepType3<Unit>(picture, s, buildAgreement<Unit>(picture, state));
+      return stepType3<Unit>(picture, s, buildAgreement<Unit>(picture, s, state));
     }
     s.cap = std::min(picture.units - s.position, kMaxLongMatch);
     const Match m = searchType3<Unit>(s, picture);
@@ -437,8 +439,31 @@ template <std::size_t Unit>
 
 }  // namespace
 
+// After a match, the next position is often a match of entries 0 to 3 too: once the maps are
+// built for the picture, that needs no more than them.
+template <std::size_t Unit>
+[[nodiscard]] VUROVAZ_AVX512 inline bool mappedAnswer(const SearchPicture& picture, std::size_t position,
+                                                      const SearchState& state, NextMatch& answer) {
+  const std::size_t total = picture.units;
+  if (position + kMinMatch > total || !windowsInside(static_cast<std::int64_t>(position), state.rowUnits))
+    return false;
+  const Agreement agreement{state.words.data(), total / 64 + 2};
+  if (((agreement.map(kAnyMap)[position / 64] >> (position % 64)) & 1) == 0) return false;
+  const Search s{picture.source, Unit,        position, std::min(total - position, kMaxLongMatch),
+                 state.rowUnits, &kType3Lanes};
+  bool done = false;
+  answer = {position, mappedFirstEntries<Unit>(s, picture, agreement, done)};
+  return done;
+}
+
 VUROVAZ_AVX512 NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position,
                                             SearchState& state) {
+  if (state.built) {
+    NextMatch answer;
+    if (picture.unit == 1 ? mappedAnswer<1>(picture, position, state, answer)
+                          : mappedAnswer<2>(picture, position, state, answer))
+      return answer;
+  }
   Search s;
   if (!prepareType3(picture, position, s))
     return nextMatchByPosition(&vurovaz::findMatchType3, picture, position);

@@ -45,6 +45,7 @@ struct NextMatch {
 // (the writer holds it for one record; a new picture takes a new state).
 struct SearchState {
   std::vector<std::uint64_t> words;
+  std::int64_t rowUnits = 0;  // the rows the offsets were found built for, once built
   bool built = false;
 };
 
