@@ -698,12 +698,11 @@ class PaintTexture {
   }
 
   struct Strength {
-    int shade, tint, grain;  // amplitudes: shade and tint in 64ths of the tile, grain in steps
+    int shade, tint;  // amplitudes, in 64ths of the tile
   };
 
   // Lays the texture over straight BGRA pixels where they are not transparent: one offset of
-  // the tile shades all three samples alike, another tints them, and every sample gets a grain
-  // of its own.
+  // the tile shades all three samples alike, another tints them.
   void apply(std::vector<std::uint8_t>& bgra, int width, int height, std::uint32_t seed, Strength k) const {
     const auto offset = [&](std::uint32_t salt) { return int(mixBits(seed * 0x2545F491u + salt) % kSize); };
     const int shadeX = offset(1), shadeY = offset(2), tintX = offset(3), tintY = offset(4);
@@ -712,13 +711,8 @@ class PaintTexture {
         std::uint8_t* p = &bgra[(std::size_t(y) * width + x) * 4];
         if (p[3] == 0) continue;
         const int shade = at(x + shadeX, y + shadeY) * k.shade, tint = at(x + tintX, y + tintY) * k.tint;
-        const std::uint32_t grain = mixBits(seed ^ std::uint32_t(y * width + x) * 0x9E3779B9u);
         const int delta[3] = {(shade - tint) / 64, shade / 64, (shade + tint) / 64};
-        for (int c = 0; c < 3; ++c) {
-          const int noise =
-              k.grain == 0 ? 0 : int((grain >> (8 * c)) % std::uint32_t(2 * k.grain + 1)) - k.grain;
-          p[c] = std::uint8_t(std::clamp(int(p[c]) + delta[c] + noise, 0, 255));
-        }
+        for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(std::clamp(int(p[c]) + delta[c], 0, 255));
       }
     }
   }
@@ -732,10 +726,11 @@ class PaintTexture {
 };
 
 // Backgrounds and event pictures are painted: strong shading and tint everywhere. Characters
-// are cel art: lighter shading, so their fills still hold some repeats. Neither has grain: a
-// grain of even one step made the streams far harder to inflate than real artwork's.
-constexpr PaintTexture::Strength kPaint{8, 4, 0};
-constexpr PaintTexture::Strength kCelShading{4, 2, 0};
+// are cel art: lighter shading, so their fills still hold some repeats. Neither has grain (noise
+// of its own in every sample): even one step of it made the streams far harder to inflate than
+// real artwork's.
+constexpr PaintTexture::Strength kPaint{8, 4};
+constexpr PaintTexture::Strength kCelShading{4, 2};
 
 // Painted art, stored at the usual compression level rather than the best one. Calibrated with
 // the converter as it was before whole-stream inflating and the lean per-picture path: with one

@@ -16,7 +16,7 @@
 namespace vurovaz::gamewriter {
 
 // How the pictures are drawn. Flat art is clean shapes and soft gradients, which deflate about
-// 40:1; painted art lays brush texture and grain over the same scenes, so the streams deflate
+// 40:1; painted art lays brush texture over the same scenes, so the streams deflate
 // about 3:1 and inflate at the pace of real artwork.
 enum class SampleArt : std::uint8_t { flat, painted };
 
