@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
+#include "pdb/game_files.h"
 #include "scenario/convert_scenario.h"
 
 namespace vurovaz {
@@ -12,7 +13,8 @@ namespace vurovaz {
 bool gameDataPresent(const std::string& gameFolder) {
   // The C library takes the path's bytes as they are (CP932 on Windows); std::filesystem would
   // convert them.
-  const auto isFile = [](const std::string& path) {
+  const auto isFile = [&gameFolder](const std::string& given) {
+    const std::string path = gameFileOnDisk(gameFolder, given);
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
   };
