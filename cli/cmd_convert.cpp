@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "diagnostic_text.h"
+#include "game_catalog.h"
 #include "interrupts.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
@@ -94,9 +95,13 @@ struct ConvertOptions {
   settings.gameFolder = gameFolderOf(options.game, kPathEncoding);
   addTrailingSeparator(settings.gameFolder, kPathEncoding);
   settings.outputFolder = options.out;
-  if (settings.gameFolder.size() > kMaxFolderBytes || settings.outputFolder.size() > kMaxFolderBytes)
-    throw CLI::ValidationError("folder",
-                               "a folder path is longer than " + std::to_string(kMaxFolderBytes) + " bytes");
+  for (const auto& [option, folder] :
+       {std::pair{"--game", &settings.gameFolder}, {"--out", &settings.outputFolder}}) {
+    if (folderLength(*folder) > kMaxFolderLength)
+      throw CLI::ValidationError(option, "the folder path is longer than " +
+                                             std::to_string(kMaxFolderLength) + " " +
+                                             std::string(kFolderLengthUnit));
+  }
   if (options.out.empty()) throw CLI::ValidationError("--out", "the folder name is empty");
   settings.modeCode = parseMode(options.mode);
   settings.fileSet = options.files == "scenario" ? kFileSetScenarioOnly
@@ -238,6 +243,11 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
   command->callback([options, &exitCode] {
     const JobSettings settings = settingsFrom(*options);
     const TerminalOptions terminal = terminalOptions(*options);
+    if (jobWillStart(settings) &&
+        !checkGameFileNames(settings.gameFolder, terminal.language, !options->quiet)) {
+      exitCode = kExitUsage;
+      return;
+    }
     if (jobWillStart(settings) &&
         (!makeFolderReady(settings.outputFolder, !options->quiet, terminal.language) ||
          !outputWritable(settings, terminal.language))) {
