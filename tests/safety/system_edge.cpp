@@ -478,6 +478,8 @@ TEST_F(SystemEdge, AListingThatCannotReachStandardOutputIsAFailure) {
       {"a pipe nobody reads, SIGPIPE ignored", [&] { brokenPipe(true); }, nullptr},
   };
   for (const auto& args : commands) {
+    // The command's own verdict, its listing read in full.
+    const int verdict = runProgram(args).status;
     for (const Output& output : outputs) {
       SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()) + " to " + output.what);
       const ChildRun run = runProgram(args, {.inChild = output.inChild});
@@ -486,7 +488,8 @@ TEST_F(SystemEdge, AListingThatCannotReachStandardOutputIsAFailure) {
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find(output.message), std::string::npos) << run.err;
       } else {
-        EXPECT_TRUE(run.signal == SIGPIPE || run.status == 0) << run.status << " " << run.signal << run.err;
+        EXPECT_TRUE(run.signal == SIGPIPE || run.status == verdict)
+            << run.status << " " << run.signal << run.err;
         EXPECT_EQ(run.err.find("standard output"), std::string::npos) << run.err;
       }
     }
