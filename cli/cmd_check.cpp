@@ -600,7 +600,7 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
                             .c_str());
     for (const std::string& line : report.shownLines()) std::printf("  %s\n", line.c_str());
   }
-  return status;  // main tells whether the listing reached standard output
+  return status;
 }
 
 }  // namespace
