@@ -93,6 +93,7 @@ struct DumpArguments {
       continue;
     }
     row["script_row"] = i + 1;
+    if (i < options.scriptIds.size()) row["script_id"] = options.scriptIds[i];
     const BytecodeListing listing = readBytecode(record.bytes);
     Json instructions = Json::array();
     for (const Instruction& instruction : listing.instructions) {
@@ -129,6 +130,12 @@ struct DumpArguments {
   return document;
 }
 
+// What "(fallback name)" after a picture means, said once below a listing that shows it.
+constexpr const char* kFallbackLegend =
+    "(fallback name): the script names the picture without a \"１\" that the catalog's name has (after "
+    "制服, or at the end of its second part); the picture was found by that form, and its number carries "
+    "the fallback mark (8192 added).";
+
 [[nodiscard]] int runDump(const DumpArguments& arguments) {
   DatabaseFile scenario;
   if (!scenario.load(arguments.database, DatabaseKind::scenario)) return kExitFailure;
@@ -151,6 +158,8 @@ struct DumpArguments {
                   ": the names may belong to other pictures");
       options.pictures.names = std::move(game.names);
     }
+    // The ids warnings name scripts by, beside the records.
+    if (auto ids = gameScriptIds(arguments.game)) options.scriptIds = std::move(*ids);
   }
   ScenarioDump dump;
   bool printed = true;
@@ -161,6 +170,7 @@ struct DumpArguments {
   } else {
     dump = dumpScenarioDatabase(scenario.bytes(), options);
     std::fputs(cp932ToUtf8(dump.text).c_str(), stdout);  // the game's texts in it are made visible
+    if (dump.text.find(" (fallback name)") != std::string::npos) std::puts(kFallbackLegend);
   }
   const std::string shownPath = visibleText(arguments.database, TextEncoding::utf8);
   if (dump.damagedRecords > 0)
@@ -184,10 +194,12 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode) {
   command->add_option("--images", arguments->images,
                       "The image database made with it: picture numbers are checked against its records");
   command->add_option("--game", arguments->game,
-                      "The game folder: picture numbers are shown with their names");
+                      "The game folder: picture numbers are shown with their names, records with the script "
+                      "ids that warnings name");
   command->footer(
       "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 is "
-      "record 13).");
+      "record 13). A warning's \"script 0110 (record 3)\" is record 3 here. \"(fallback name)\": the script "
+      "names the picture without a \"１\" the catalog's name has, found by that form.");
   command->callback([arguments, &exitCode] { exitCode = runDump(*arguments); });
 }
 

@@ -11,6 +11,7 @@
 #include "base/visible_text.h"
 #include "commands.h"
 #include "database_file.h"
+#include "game_catalog.h"
 #include "json_output.h"
 #include "pdb/pdb_format.h"
 #include "pdb/pdb_reader.h"
@@ -58,21 +59,27 @@ namespace {
 }
 
 // What each record of the two databases holds, in the numbering the other commands use.
-std::string recordMeaning(DatabaseKind kind, const PdbRecordView& record, std::size_t index) {
+// scriptIds: the game's script id of each scenario record by index, when --game gave them.
+std::string recordMeaning(DatabaseKind kind, const PdbRecordView& record, std::size_t index,
+                          const std::vector<std::int32_t>& scriptIds) {
   char text[48];
   if (kind == DatabaseKind::image) {
     std::snprintf(text, sizeof text, "picture %zu", index + 1);
   } else if (kind == DatabaseKind::scenario && record.uniqueId == pdb::kDecodeTableUniqueId) {
     std::snprintf(text, sizeof text, "decode table");
   } else if (kind == DatabaseKind::scenario) {
-    std::snprintf(text, sizeof text, "script row %zu", index + 1);
+    if (index < scriptIds.size())
+      std::snprintf(text, sizeof text, "script row %zu = script %04d", index + 1,
+                    static_cast<int>(scriptIds[index]));
+    else
+      std::snprintf(text, sizeof text, "script row %zu", index + 1);
   } else {
     text[0] = '\0';
   }
   return text;
 }
 
-void printDatabase(const PdbFileView& file) {
+void printDatabase(const PdbFileView& file, const std::vector<std::int32_t>& scriptIds) {
   const DatabaseKind kind = databaseKind(file);
   std::printf("this is:    %s\n", databaseDescription(file).c_str());
   std::printf("name:       %s\n", cp932ToUtf8(visibleText(file.name(), TextEncoding::cp932)).c_str());
@@ -91,7 +98,7 @@ void printDatabase(const PdbFileView& file) {
   for (std::size_t i = 0; i < file.records.size(); ++i) {
     const PdbRecordView& record = file.records[i];
     std::printf("%6zu  0x%08X  %10zu  0x%02X   0x%06X   %s\n", i, record.offset, record.bytes.size(),
-                record.attributes, record.uniqueId, recordMeaning(kind, record, i).c_str());
+                record.attributes, record.uniqueId, recordMeaning(kind, record, i, scriptIds).c_str());
   }
 }
 
@@ -113,7 +120,8 @@ void printDatabase(const PdbFileView& file) {
   return {{"raw", seconds}, {"utc", iso}};
 }
 
-[[nodiscard]] Json databaseJson(const std::string& path, const PdbFileView& file) {
+[[nodiscard]] Json databaseJson(const std::string& path, const PdbFileView& file,
+                                const std::vector<std::int32_t>& scriptIds) {
   const DatabaseKind kind = databaseKind(file);
   Json document = jsonDocument("inspect");
   document["file"] = jsonPath(path);
@@ -140,6 +148,7 @@ void printDatabase(const PdbFileView& file) {
       row["decode_table"] = true;
     } else if (kind == DatabaseKind::scenario) {
       row["script_row"] = i + 1;
+      if (i < scriptIds.size()) row["script_id"] = scriptIds[i];
     }
     records.push_back(std::move(row));
   }
@@ -153,19 +162,36 @@ void addInspectCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("inspect", "List the header and the records of a PDB file");
   auto path = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
+  auto game = std::make_shared<std::string>();
   command->add_option("file", *path, "The database file")->required();
   command->add_flag("--json", *json, "Print the header and the records as JSON");
-  command->callback([path, json, &exitCode] {
+  command
+      ->add_option("--game", *game,
+                   "The game folder: scenario records are shown with the script ids that warnings name")
+      ->type_name("DIR");
+  command->footer(
+      "A warning's \"script 0110 (record 3)\" is record 3 of qlrscn.pdb; --game shows the id there.");
+  command->callback([path, json, game, &exitCode] {
     DatabaseFile file;
     if (!file.load(*path, std::nullopt)) {
       exitCode = kExitFailure;
       return;
     }
+    std::vector<std::int32_t> scriptIds;
+    if (!game->empty() && databaseKind(file.view()) == DatabaseKind::scenario) {
+      auto ids = gameScriptIds(*game);
+      if (!ids) {
+        exitCode = kExitFailure;
+        return;
+      }
+      scriptIds = std::move(*ids);
+    }
     if (*json) {
-      exitCode = printJson(databaseJson(*path, file.view()), Language::english) ? kExitOk : kExitFailure;
+      exitCode =
+          printJson(databaseJson(*path, file.view(), scriptIds), Language::english) ? kExitOk : kExitFailure;
       return;
     }
-    printDatabase(file.view());
+    printDatabase(file.view(), scriptIds);
     exitCode = kExitOk;
   });
 }
