@@ -108,6 +108,7 @@ struct ConvertOptions {
                      : options.files == "images" ? kFileSetImagesOnly
                                                  : kFileSetAll;
   settings.workers = options.jobs;
+  settings.scenarioNeedsScripts = true;
   if (settings.workers > kMaxWorkers) {
     if (!options.quiet)
       printNote("--jobs " + std::to_string(options.jobs) + " is more than the conversion uses; using " +
