@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"
+#include "help_text.h"
 #include "json_output.h"
 #include "pdb/pdb_format.h"
 #include "pdb/pdb_reader.h"
@@ -158,21 +160,34 @@ void printDatabase(const PdbFileView& file, const std::vector<std::int32_t>& scr
 
 }  // namespace
 
-void addInspectCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("inspect", "List the header and the records of a PDB file");
+void addInspectCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command = app.add_subcommand("inspect", session.text("List the header and the records of a PDB file",
+                                                             "PDB ファイルのヘッダとレコードを一覧する"));
   auto path = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
   auto game = std::make_shared<std::string>();
-  command->add_option("file", *path, "The database file")->required();
-  command->add_flag("--json", *json, "Print the header and the records as JSON");
+  command->add_option("file", *path, session.text("The database file", "データベースのファイル"))
+      ->type_name("FILE")
+      ->required();
+  command->add_flag(
+      "--json", *json,
+      session.text("Print the header and the records as JSON", "ヘッダとレコードを JSON で出力する"));
   command
-      ->add_option("--game", *game,
-                   "The game folder: scenario records are shown with the script ids that warnings name")
+      ->add_option(
+          "--game", *game,
+          session.text("The game folder: scenario records are shown with the script ids warnings give",
+                       "ゲームのフォルダ。シナリオのレコードに警告が示すスクリプト番号を添える"))
       ->type_name("DIR");
-  command->footer(
-      "A warning's \"script 0110 (record 3)\" is record 3 of qlrscn.pdb; --game shows the id there.");
-  command->callback([path, json, game, &exitCode] {
-    DatabaseFile file;
+  command->footer(commandFooter(
+      session,
+      {session.text(kNumberingNote, kNumberingNoteJapanese),
+       session.text("A warning's \"script 0110 (record 3)\" is record 3 of qlrscn.pdb; --game shows the id.",
+                    "警告の「スクリプト0110 (レコード 3)」は qlrscn.pdb のレコード 3 です。--game "
+                    "で番号も示します。")},
+      {"vurovaz inspect qlrimg.pdb", "vurovaz inspect --json qlrscn.pdb",
+       "vurovaz inspect qlrscn.pdb --game game"}));
+  command->callback([path, json, game, &exitCode, &session] {
+    DatabaseFile file(session.language);
     if (!file.load(*path, std::nullopt)) {
       exitCode = kExitFailure;
       return;
@@ -188,7 +203,7 @@ void addInspectCommand(CLI::App& app, int& exitCode) {
     }
     if (*json) {
       exitCode =
-          printJson(databaseJson(*path, file.view(), scriptIds), Language::english) ? kExitOk : kExitFailure;
+          printJson(databaseJson(*path, file.view(), scriptIds), session.language) ? kExitOk : kExitFailure;
       return;
     }
     printDatabase(file.view(), scriptIds);
