@@ -123,12 +123,12 @@ manifest() {
       dpkg-deb -x "$artefact" "$scratch"
       ;;
     *.zip)
-      zipinfo -v "$artefact" | grep -v "$artefact"
+      zipinfo -l -T "$artefact" | grep '^[-dl]'
       (cd "$scratch" && unzip -q "$artefact")
       ;;
-    *) sha256sum <"$artefact" ;;
   esac
   (cd "$scratch" && find . -type f | sort | xargs -r sha256sum)
+  [[ $artefact != *.zip ]] || zipinfo -v "$artefact" | grep -v "$artefact"
   rm -rf "$scratch"
 }
 
