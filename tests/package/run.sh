@@ -161,7 +161,7 @@ for file in $first_files; do
   if command -v diffoscope >/dev/null; then
     timeout 600 diffoscope "dist/$file" "$second/src/dist/$file" | head -n 60 || true
   else
-    diff <(manifest "$root/dist/$file") <(manifest "$second/src/dist/$file") | head -n 6 || true
+    diff <(manifest "$root/dist/$file") <(manifest "$second/src/dist/$file") | head -n 20 || true
     cmp "dist/$file" "$second/src/dist/$file" || true
   fi
   fail "$file differs between the two builds"
