@@ -199,11 +199,11 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
   struct Case {
     const char* what;
     const char* relative;  // in the game folder
-    int status;            // an image archive that cannot be read is a warning: the others still go in
+    int status;            // an image archive that cannot be read is an error, though the others still go in
     bool imagesWritten, scenarioWritten;
   };
   const Case cases[] = {
-      {"a FIFO as an image archive", "Image/Back_c.pcd", 0, true, true},
+      {"a FIFO as an image archive", "Image/Back_c.pcd", 1, true, true},
       {"a FIFO as the script archive", "system/text_data.wbc", 1, true, false},
   };
   for (const Case& c : cases) {
@@ -249,7 +249,6 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
     int status;
     std::vector<std::string> namesAfter;  // the output folder afterwards
   };
-  const std::vector<std::string> both = {"qlrimg.pdb", "qlrscn.pdb"};
   const Case cases[] = {
       {"a FIFO at the old temporary name",
        [](const fs::path& out, const fs::path&) {
@@ -267,7 +266,8 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
        [](const fs::path& out, const fs::path& outside) {
          fs::create_symlink(outside / "stolen", out / "qlrimg.pdb");
        },
-       1, both},
+       1,
+       {"qlrimg.pdb"}},
       {"1,000 leftovers of killed writers and 1,000 old-style temporary files",
        [](const fs::path& out, const fs::path&) {
          for (int i = 0; i < 1000; ++i) {
@@ -289,14 +289,15 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(fs::is_empty(outside.path())) << "nothing is written outside the output folder";
-    EXPECT_TRUE(test::readFileBytes(out / "qlrscn.pdb") == reference().scenario)
-        << "qlrscn.pdb as without the plant";
     if (c.status == 0) {
+      EXPECT_TRUE(test::readFileBytes(out / "qlrscn.pdb") == reference().scenario)
+          << "qlrscn.pdb as without the plant";
       EXPECT_TRUE(test::readFileBytes(out / "qlrimg.pdb") == reference().images)
           << "qlrimg.pdb as without the plant";
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "qlrimg.pdb")));
     } else {
       EXPECT_TRUE(fs::is_symlink(out / "qlrimg.pdb")) << "the link is left as it was";
+      EXPECT_FALSE(fs::exists(out / "qlrscn.pdb")) << "the refused link is found before any work";
       EXPECT_NE(run.err.find("qlrimg.pdb: is not a regular file"), std::string::npos) << run.err;
     }
     if (!c.namesAfter.empty()) {
