@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/catalog.h"
+#include "image/descriptor_limit.h"
 #include "image/output_database.h"
 #include "image/picture_data.h"
 #include "image/picture_pool.h"
@@ -19,14 +20,18 @@ namespace {
 // Converts every picture into a record of database, on the job's thread or ahead of it on the
 // pool's workers; either way the panel sees every picture in catalog order from this thread.
 // Returns false after a reported failure.
+// wanted: the workers asked for; opened: as many as the descriptors allow.
 [[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, PicturePool& pool,
-                                   unsigned wanted, int span, int base, OutputDatabase& database) {
+                                   unsigned wanted, unsigned opened, int span, int base,
+                                   OutputDatabase& database) {
   const std::size_t count = catalogCount(catalog);
   const unsigned workers = pool.workersWithBuffers();
   if (const unsigned running = std::max<unsigned>(static_cast<unsigned>(pool.threads()), 1);
       running < wanted) {
     context.report({.code = DiagCode::fewerWorkers,
-                    .detail = workers < wanted ? "memory" : "threads",
+                    .detail = opened < wanted    ? "file descriptors"
+                              : workers < wanted ? "memory"
+                                                 : "threads",
                     .count = running});
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -64,6 +69,8 @@ namespace {
 
 }  // namespace
 
+bool imagesMayBeginAhead() { return freeDescriptors() >= kPlentyOfDescriptors; }
+
 int convertImages(JobContext& context, const ImageCatalog& catalog, int span, int base) {
   return ImageStep(context.settings(), catalog).finish(context, span, base);
 }
@@ -72,8 +79,14 @@ ImageStep::ImageStep(const JobSettings& settings, const ImageCatalog& catalog) :
   const std::size_t count = catalogCount(catalog);
   if (count == 0) return;
   wanted_ = pictureWorkers(settings.workers, count);
+  // Each worker holds an archive open while it reads: no more of them than descriptors are free.
+  const std::size_t descriptors = freeDescriptors();
+  opened_ =
+      descriptors > kDescriptorsBesideWorkers + 1
+          ? static_cast<unsigned>(std::min<std::size_t>(wanted_, descriptors - kDescriptorsBesideWorkers))
+          : 1;
   try {
-    pool_ = std::make_unique<PicturePool>(settings, catalog, count, wanted_);
+    pool_ = std::make_unique<PicturePool>(settings, catalog, count, opened_);
   } catch (const std::bad_alloc&) {
     pool_.reset();  // finish reports it, as the image step's own shortage
   }
@@ -98,7 +111,7 @@ int ImageStep::finish(JobContext& context, int span, int base) {
   }
   try {
     workers = pool->workersWithBuffers();
-    const bool converted = convertPictures(context, catalog_, *pool, wanted_, span, base, database);
+    const bool converted = convertPictures(context, catalog_, *pool, wanted_, opened_, span, base, database);
     pool.reset();  // the workers stop and their buffers go before the file is written
     if (!converted) return 1;
   } catch (const std::bad_alloc&) {

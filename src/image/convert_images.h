@@ -19,6 +19,10 @@ int convertImages(JobContext& context, const ImageCatalog& catalog, int span, in
 // step, as convertImages, taking the pictures already under way. Nothing reaches the panel
 // before finish, which shows what convertImages would: memory that ran short while beginning
 // is reported there. settings and catalog must outlive it.
+// Whether the image step may begin ahead: only while descriptors are plenty, so that the
+// workers' archives never leave the step before too few for its own files.
+[[nodiscard]] bool imagesMayBeginAhead();
+
 class ImageStep {
  public:
   ImageStep(const JobSettings& settings, const ImageCatalog& catalog);
@@ -32,6 +36,7 @@ class ImageStep {
  private:
   const ImageCatalog& catalog_;
   unsigned wanted_ = 0;                // workers asked for
+  unsigned opened_ = 0;                // as many as the free descriptors allow
   std::unique_ptr<PicturePool> pool_;  // none for an empty catalog, or when memory ran short
 };
 

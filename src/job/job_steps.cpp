@@ -34,6 +34,7 @@ JobSteps productionSteps() {
   steps.convertScenario = convertScenario;
   steps.convertImages = convertImages;
   steps.beginImages = [](const JobSettings& settings, const ImageCatalog& catalog) -> ImageStepAhead {
+    if (!imagesMayBeginAhead()) return {};
     // shared: a std::function is copyable, the step and its workers are not
     auto step = std::make_shared<ImageStep>(settings, catalog);
     return [step](JobContext& context, int span, int base) { return step->finish(context, span, base); };

@@ -24,7 +24,8 @@ struct JobSteps {
   std::function<int(JobContext&, const ImageCatalog&, int, int)> convertImages;
   // Optional: in a run of both databases, begins the image step before the scenario step, so
   // that pictures are converted while the scenario is, and returns the image step (context,
-  // span, base), run then in place of convertImages. Nothing reaches the panel before that.
+  // span, base), run then in place of convertImages, or none: the image step begins in its turn.
+  // Nothing reaches the panel before the image step.
   std::function<ImageStepAhead(const JobSettings&, const ImageCatalog&)> beginImages;
 };
 
