@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# The Windows program under Wine: builds vurovaz.exe and its test driver with MinGW-w64, starts
-# Xvfb and a fresh Japanese Wine prefix (system code page 932), runs the unit tests, then works
-# the real program through its windows: resources, the panel as it opens, its texts measured
-# against their controls, refused starts, the keyboard, both folder choosers (a folder too long
-# for quillmer2.exe after it included), conversions compared byte for byte with the command-line
-# program, cancelling, the About box, closing during a job, and a REG_EXPAND_SZ game folder in
-# the registry. Wine's own fonts (fonts-wine) draw the frames. Screenshots go to
-# build/windows-test/. Every wait is bounded; Xvfb and wineserver are stopped at the end.
+# The Windows program under Wine: builds vurovaz.exe and its test driver with MinGW-w64, checks
+# that it imports no ...A text function, starts Xvfb and a fresh Japanese Wine prefix (system
+# code page 932), runs the unit tests, then works the real program through its windows:
+# resources and manifest, the panel as it opens, its texts measured against their controls,
+# refused starts, the keyboard, both folder choosers (a folder too long for quillmer2.exe after
+# it included), conversions compared byte for byte with the command-line program, cancelling,
+# the About box, closing during a job, and a REG_EXPAND_SZ game folder in the registry. Then the
+# program in a folder named "出力 Café" converts from the registry's "Café ゲーム" game folder,
+# in that prefix and in a fresh English one (code page 1252, the dialog font missing), and the
+# texts are measured again at 144 and 192 DPI in both. Wine's own fonts (fonts-wine) draw the
+# frames. Screenshots go to build/windows-test/. Every wait is bounded; Xvfb and wineserver are stopped at the end.
 #
 # Environment: VUROVAZ_CLI, the command-line program (default build/default/cli/vurovaz, built
-# when missing).
+# when missing); VUROVAZ_WINDOWS_TEST_DIR, the stage (default build/windows-test);
+# VUROVAZ_SCREENSHOTS, a folder for pictures of the panel and the About box in both languages at
+# 96 and 192 DPI (tools/screenshots.sh); VUROVAZ_JOBS, the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-out=$root/build/windows-test
+out=${VUROVAZ_WINDOWS_TEST_DIR:-$root/build/windows-test}
 cli=${VUROVAZ_CLI:-$root/build/default/cli/vurovaz}
 app_build=$root/build/mingw
 step_timeout=150  # seconds for one Wine step; the driver bounds its own waits below this
@@ -162,12 +167,12 @@ screenshot() {
   xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$1.png"
   echo "screenshot: $out/$1.png"
 }
-# shot NAME: the main window (and the About box when open) alone, for the documentation, into
+# shot NAME [about]: the main window, or the About box, alone, for the documentation, into
 # $VUROVAZ_SCREENSHOTS when it is set.
 shot() {
   [[ -n ${VUROVAZ_SCREENSHOTS:-} ]] || return 0
   local frame
-  frame=$(run_wine "$driver" frame | tr -d '\r' | sed -n 's/^frame: //p')
+  frame=$(run_wine "$driver" frame "${2:-}" | tr -d '\r' | sed -n 's/^frame: //p')
   [[ -n $frame ]] || fail "no frame to photograph for $1"
   read -r x y w h <<<"$frame"
   sleep 1  # let the windows paint
@@ -267,7 +272,7 @@ cafe_conversion() {
   drive panel "$cafe_game_win\\" "$cafe_program_win"
   drive text-fits
   drive about
-  shot "about-$1-96dpi"
+  shot "about-$1-96dpi" about
   drive close-about
   shot "panel-$1-96dpi"
   drive convert-shown
@@ -283,7 +288,7 @@ fits_at() {
   if [[ $1 == 192 ]]; then
     shot "panel-$2-192dpi"
     drive about
-    shot "about-$2-192dpi"
+    shot "about-$2-192dpi" about
     drive close-about
   fi
   drive quit
@@ -299,7 +304,8 @@ done
 say "an English Wine prefix (code page 1252), without the dialog font: Wine substitutes one"
 open_prefix prefix-en en_US.UTF-8
 # As on a Western Windows, the font Wine takes in the face's place draws the Japanese letters
-# through a linked font.
+# through a linked font. (Wine's edit controls do not follow the link: their Japanese letters
+# show as boxes here, while WM_GETTEXT reads them right.)
 cp /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 for face in 'DejaVu Sans' Tahoma 'Microsoft Sans Serif'; do
   reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \

@@ -381,16 +381,16 @@ void quit(Checks& checks, const std::vector<std::string>&) {
   checks.expectNumber(exitCode, 0, "exit code");
 }
 
-// frame: prints "X Y W H", the screen rectangle around the main window and, when open, the
+// frame [about]: prints "X Y W H", the screen rectangle of the main window, or of the open
 // About box, for cropping a screenshot.
-void frame(Checks& checks, const std::vector<std::string>&) {
+void frame(Checks& checks, const std::vector<std::string>& args) {
   const App app = findApp(checks);
   RECT all{};
   GetWindowRect(app.main, &all);
-  if (const HWND box = findTopLevel(app.processId, "#32770", kAboutTitle); box != nullptr) {
-    RECT about{};
-    GetWindowRect(box, &about);
-    UnionRect(&all, &all, &about);
+  if (!args.empty() && args[0] == "about") {
+    const HWND box = findTopLevel(app.processId, "#32770", kAboutTitle);
+    if (box == nullptr) checks.fatal("the About box is not open");
+    GetWindowRect(box, &all);
   }
   checks.expect(all.right > all.left && all.bottom > all.top, "the windows have a size");
   std::printf("frame: %ld %ld %ld %ld\n", all.left, all.top, all.right - all.left, all.bottom - all.top);
