@@ -24,6 +24,7 @@
 #include "gamewriter/sample_game.h"
 #include "gamewriter/scenario_archive_writer.h"
 #include "pdb/atomic_file.h"
+#include "pdb/palm_database.h"
 #include "pdb/pdb_reader.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -199,11 +200,11 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
   struct Case {
     const char* what;
     const char* relative;  // in the game folder
-    int status;            // an image archive that cannot be read is a warning: the others still go in
+    int status;            // an image archive that cannot be read is an error, though the others still go in
     bool imagesWritten, scenarioWritten;
   };
   const Case cases[] = {
-      {"a FIFO as an image archive", "Image/Back_c.pcd", 0, true, true},
+      {"a FIFO as an image archive", "Image/Back_c.pcd", 1, true, true},
       {"a FIFO as the script archive", "system/text_data.wbc", 1, true, false},
   };
   for (const Case& c : cases) {
@@ -249,7 +250,6 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
     int status;
     std::vector<std::string> namesAfter;  // the output folder afterwards
   };
-  const std::vector<std::string> both = {"qlrimg.pdb", "qlrscn.pdb"};
   const Case cases[] = {
       {"a FIFO at the old temporary name",
        [](const fs::path& out, const fs::path&) {
@@ -267,7 +267,8 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
        [](const fs::path& out, const fs::path& outside) {
          fs::create_symlink(outside / "stolen", out / "qlrimg.pdb");
        },
-       1, both},
+       1,
+       {"qlrimg.pdb"}},
       {"1,000 leftovers of killed writers and 1,000 old-style temporary files",
        [](const fs::path& out, const fs::path&) {
          for (int i = 0; i < 1000; ++i) {
@@ -289,14 +290,15 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(fs::is_empty(outside.path())) << "nothing is written outside the output folder";
-    EXPECT_TRUE(test::readFileBytes(out / "qlrscn.pdb") == reference().scenario)
-        << "qlrscn.pdb as without the plant";
     if (c.status == 0) {
+      EXPECT_TRUE(test::readFileBytes(out / "qlrscn.pdb") == reference().scenario)
+          << "qlrscn.pdb as without the plant";
       EXPECT_TRUE(test::readFileBytes(out / "qlrimg.pdb") == reference().images)
           << "qlrimg.pdb as without the plant";
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "qlrimg.pdb")));
     } else {
       EXPECT_TRUE(fs::is_symlink(out / "qlrimg.pdb")) << "the link is left as it was";
+      EXPECT_FALSE(fs::exists(out / "qlrscn.pdb")) << "the refused link is found before any work";
       EXPECT_NE(run.err.find("qlrimg.pdb: is not a regular file"), std::string::npos) << run.err;
     }
     if (!c.namesAfter.empty()) {
@@ -308,6 +310,240 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
                 0)
           << "the killed writers' files are gone";
       EXPECT_EQ(names.size(), 1002u) << "the old-style files are not ours to judge";
+    }
+  }
+}
+
+// Every command writes through the one safe writer: a replaced file keeps its permission bits,
+// and nothing is written through a link, into a FIFO or over a file the command reads.
+TEST_F(SystemEdge, EveryCommandWritesOnlyWhereItMay) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::string>(const fs::path& dir)> args;
+    std::function<void(const fs::path& dir, const fs::path& outside)> plant;
+    int status;
+    const char* message;  // in the messages, when given
+    std::function<void(const fs::path& dir, const fs::path& outside)> after;
+  };
+  const auto modeOf = [](const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 07777u;
+  };
+  const auto makeSample = [](const fs::path& dir) {
+    return std::vector<std::string>{"make-sample", (dir / "game").string(), "--force"};
+  };
+  const auto convertInto = [](const fs::path& dir) { return convertArgs(dir / "game", dir / "out"); };
+  const auto withGame = [](const fs::path& dir) { copyGame(game(), dir / "game"); };
+  const auto planted = [](const char* relative, std::function<void(const fs::path&)> plant) {
+    return [=](const fs::path& dir, const fs::path&) {
+      fs::create_directories((dir / "game" / relative).parent_path());
+      plant(dir / "game" / relative);
+    };
+  };
+  const Case cases[] = {
+      {"convert keeps a 0600 database 0600", convertInto,
+       [&](const fs::path& dir, const fs::path&) {
+         withGame(dir);
+         fs::create_directory(dir / "out");
+         std::ofstream(dir / "out" / "qlrimg.pdb") << "old";
+         chmod((dir / "out" / "qlrimg.pdb").c_str(), 0600);
+       },
+       0, nullptr,
+       [&](const fs::path& dir, const fs::path&) {
+         EXPECT_EQ(modeOf(dir / "out" / "qlrimg.pdb"), 0600u);
+         EXPECT_TRUE(test::readFileBytes(dir / "out" / "qlrimg.pdb") == reference().images);
+       }},
+      {"convert does not write a database over the game's own archive", convertInto,
+       [&](const fs::path& dir, const fs::path&) {
+         withGame(dir);
+         fs::create_directory(dir / "out");
+         fs::create_hard_link(dir / "game" / "Image" / "Back_c.pcd", dir / "out" / "qlrimg.pdb");
+       },
+       1, "qlrimg.pdb: is a file this command reads",
+       [&](const fs::path& dir, const fs::path&) {
+         EXPECT_TRUE(test::readFileBytes(dir / "game" / "Image" / "Back_c.pcd") ==
+                     test::readFileBytes(game() / "Image" / "Back_c.pcd"));
+       }},
+      {"make-sample --force keeps a 0600 archive 0600", makeSample,
+       planted("Image/Back_c.pcd",
+               [](const fs::path& p) {
+                 std::ofstream(p) << "old";
+                 chmod(p.c_str(), 0600);
+               }),
+       0, nullptr,
+       [&](const fs::path& dir, const fs::path&) {
+         EXPECT_EQ(modeOf(dir / "game" / "Image" / "Back_c.pcd"), 0600u);
+         EXPECT_TRUE(test::readFileBytes(dir / "game" / "Image" / "Back_c.pcd") ==
+                     test::readFileBytes(game() / "Image" / "Back_c.pcd"));
+       }},
+      {"make-sample --force does not write through a link to a file", makeSample,
+       [](const fs::path& dir, const fs::path& outside) {
+         std::ofstream(outside / "kept") << "kept";
+         fs::create_directories(dir / "game" / "Image");
+         fs::create_symlink(outside / "kept", dir / "game" / "Image" / "Back_c.pcd");
+       },
+       1, "Image/Back_c.pcd: is not a regular file",
+       [](const fs::path&, const fs::path& outside) {
+         EXPECT_EQ(test::readFileBytes(outside / "kept"), "kept");
+       }},
+      {"make-sample --force does not write through a link to a folder", makeSample,
+       [](const fs::path& dir, const fs::path& outside) {
+         fs::create_directories(dir / "game");
+         fs::create_directory_symlink(outside, dir / "game" / "system");
+       },
+       1, "system is not a folder",
+       [](const fs::path&, const fs::path& outside) { EXPECT_TRUE(fs::is_empty(outside)); }},
+      {"make-sample --force does not open a FIFO", makeSample,
+       planted("system/text_data.wbc", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }), 1,
+       "system/text_data.wbc: is not a regular file",
+       [](const fs::path& dir, const fs::path&) {
+         EXPECT_EQ(fs::symlink_status(dir / "game" / "system" / "text_data.wbc").type(), fs::file_type::fifo);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir, outside;
+    c.plant(dir.path(), outside.path());
+    const ChildRun run = runProgram(c.args(dir.path()));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.message) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    c.after(dir.path(), outside.path());
+  }
+}
+
+// The largest sample game is drawn and written a few pictures at a time: it is made in an
+// address space far smaller than its pictures (about 2 GB of pixels).
+TEST_F(SystemEdge, TheLargestSampleGameIsMadeInBoundedMemory) {
+#if defined(VUROVAZ_ASAN) || defined(VUROVAZ_TSAN)
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space at start";
+#endif
+  test::TempDir dir;
+  const ChildRun run =
+      runProgram({"make-sample", (dir / "game").string(), "--pictures", "2047", "--scripts", "1023"},
+                 {.inChild = [] { setLimit(RLIMIT_AS, rlim_t(400) << 20); }});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(fs::file_size(dir / "game" / "Image" / "Chr_c.pcd"),
+            fs::file_size(game() / "Image" / "Chr_c.pcd"));
+}
+
+// A listing that does not reach standard output is a failure with the system's reason, for every
+// command that prints one; a reader that stops early (a broken pipe) ends it quietly.
+TEST_F(SystemEdge, AListingThatCannotReachStandardOutputIsAFailure) {
+  test::TempDir dir;
+  ASSERT_TRUE(writeFile((dir / "qlrimg.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().images.data()),
+                                 reference().images.size()))
+                  .ok());
+  ASSERT_TRUE(writeFile((dir / "qlrscn.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().scenario.data()),
+                                 reference().scenario.size()))
+                  .ok());
+  const std::string images = (dir / "qlrimg.pdb").string(), scenario = (dir / "qlrscn.pdb").string();
+  const std::vector<std::string> commands[] = {
+      {"inspect", images},
+      {"inspect", "--json", images},
+      {"dump-scenario", scenario},
+      {"catalog", "--game", game().string()},
+      {"check", images, scenario},
+      {"help"},
+      {"--version"},
+  };
+  struct Output {
+    const char* what;
+    std::function<void()> inChild;
+    const char* message;  // null: no message, a quiet end
+  };
+  const auto stdoutTo = [](const char* path) {
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(124);
+  };
+  const auto brokenPipe = [](bool ignored) {
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) _exit(124);
+    close(ends[0]);
+    close(ends[1]);
+    if (ignored) signal(SIGPIPE, SIG_IGN);
+  };
+  const Output outputs[] = {
+      {"a full device", [&] { stdoutTo("/dev/full"); },
+       "cannot write to standard output: No space left on device"},
+      {"closed", [] { close(STDOUT_FILENO); }, "cannot write to standard output: Bad file descriptor"},
+      {"a pipe nobody reads", [&] { brokenPipe(false); }, nullptr},
+      {"a pipe nobody reads, SIGPIPE ignored", [&] { brokenPipe(true); }, nullptr},
+  };
+  for (const auto& args : commands) {
+    for (const Output& output : outputs) {
+      SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()) + " to " + output.what);
+      const ChildRun run = runProgram(args, {.inChild = output.inChild});
+      ASSERT_FALSE(run.timedOut);
+      if (output.message) {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(output.message), std::string::npos) << run.err;
+      } else {
+        EXPECT_TRUE(run.signal == SIGPIPE || run.status == 0) << run.status << " " << run.signal << run.err;
+        EXPECT_EQ(run.err.find("standard output"), std::string::npos) << run.err;
+      }
+    }
+  }
+}
+
+// Memory that runs short ends a command with "not enough memory" and status 1, never an abort; a
+// file larger than any database of its record count is refused before it is read.
+TEST_F(SystemEdge, MemoryThatRunsShortIsAFailureWithAMessage) {
+#if defined(VUROVAZ_ASAN) || defined(VUROVAZ_TSAN)
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space at start";
+#endif
+  test::TempDir dir;
+  // 60 records of 1,000,000 bytes: a database too large for the limit, yet a database.
+  PalmDatabasePtr large = makeDatabase();
+  ASSERT_EQ(large->setHeader("large", "aIMG", "pQLR"), 0);
+  const std::vector<std::uint8_t> record(1000000, 0x5A);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(large->appendRecord(record), 0);
+  ASSERT_TRUE(large->writeTo((dir / "large.pdb").string()).ok());
+  // The sample's image database made 3 GB long, sparse: more than its records can be.
+  ASSERT_TRUE(writeFile((dir / "sparse.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().images.data()),
+                                 reference().images.size()))
+                  .ok());
+  ASSERT_EQ(truncate((dir / "sparse.pdb").c_str(), off_t(3) << 30), 0);
+  ASSERT_TRUE(writeFile((dir / "qlrscn.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().scenario.data()),
+                                 reference().scenario.size()))
+                  .ok());
+  const std::string largeDb = (dir / "large.pdb").string(), sparse = (dir / "sparse.pdb").string();
+  struct Case {
+    std::vector<std::string> args;
+    rlim_t megabytes;
+    const char* message;
+    const char* locale = "C";
+  };
+  const Case cases[] = {
+      {{"inspect", largeDb}, 40, "not enough memory"},
+      {{"check", largeDb, (dir / "qlrscn.pdb").string()}, 40, "not enough memory"},
+      {{"make-sample", (dir / "game").string(), "--pictures", "2047"}, 40, "not enough memory"},
+      {{"make-sample", (dir / "game-ja").string(), "--pictures", "2047"},
+       40,
+       "メモリが足りません",
+       "ja_JP.UTF-8"},
+      {{"inspect", sparse}, 100, "sparse.pdb: not a database: 3221225472 bytes, more than any of"},
+      {{"check", sparse, (dir / "qlrscn.pdb").string()}, 100, "sparse.pdb: not a database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ChildRun run = runProgram(c.args, {.inChild = [&] {
+                                      setenv("LC_ALL", c.locale, 1);
+                                      setLimit(RLIMIT_AS, c.megabytes << 20);
+                                    }});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    if (c.message) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
   }
 }
