@@ -8,9 +8,10 @@
 #include "base/vector_level.h"
 #include "imaging/match_reference.h"
 
-// The wider levels are compiled with target attributes beside the SSE2 baseline. Not for Windows:
-// its compilers do not keep the stack aligned for spilled 32- and 64-byte vectors.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
+// The wider levels are compiled with target attributes beside the SSE2 baseline (on Windows
+// assembled with unaligned vector moves only, as the stack there is not aligned for their spills:
+// cmake/mingw-w64-x86_64.cmake).
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define VUROVAZ_MATCH_WIDE 1
 #endif
 
