@@ -211,34 +211,37 @@ template <class Isa, std::size_t Unit>
 
 // ---- Entries 0 to 3 ----
 
-// Entries first to 3 in order, the first that agrees longest kept; true when one reached the cap,
-// which ends the reference's search, so best is final.
+// An answer of entries 0 to 3 that reached the cap ends the reference's search: it is final.
+[[nodiscard]] inline bool reachesCap(const Search& s, const Match& m) {
+  return static_cast<std::size_t>(m.length) >= s.cap;
+}
+
+// Entries first to 3 in order after best, the first that agrees longest kept.
 template <class Isa, std::size_t Unit>
-[[nodiscard]] inline bool firstEntries(const Search& s, const OffsetList& offsets, std::size_t first,
-                                       Match& best) {
+[[nodiscard]] inline Match firstEntries(const Search& s, const OffsetList& offsets, std::size_t first,
+                                        Match best) {
   for (std::size_t e = first; e < kFirstEntries; ++e) {
     const std::uint8_t* earlier = firstEntryUnits(s, offsets, e);
     if (earlier == nullptr) continue;
     const std::size_t count = agreeingShort<Isa, Unit>(s, earlier, s.here(), s.cap * Unit);
     if (count > static_cast<std::size_t>(best.length)) {
       best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(count)};
-      if (count == s.cap) return true;
+      if (count == s.cap) break;
     }
   }
-  return false;
+  return best;
 }
 
-// Type3's entries 0 to 3; true when one reached the cap. Entry 0, the previous unit, may agree up
-// to the picture's end; its whole run is needed only when it reaches the cap.
+// Type3's entries 0 to 3. Entry 0, the previous unit, may agree up to the picture's end; its
+// whole run is needed only when it reaches the cap.
 template <class Isa, std::size_t Unit>
-[[nodiscard]] inline bool firstEntriesType3(const Search& s, const SearchPicture& picture, Match& best) {
-  best = {};
+[[nodiscard]] inline Match firstEntriesType3(const Search& s, const SearchPicture& picture) {
+  Match best{};
   if (s.position > 0) {
     const std::size_t run = agreeingShort<Isa, Unit>(s, s.here() - Unit, s.here(), s.cap * Unit);
     if (run >= s.cap) {
       const std::size_t limit = picture.units - s.position;
-      best = {0, static_cast<std::int32_t>(agreeing<Isa, Unit>(s, s.here() - Unit, s.here(), limit * Unit))};
-      return true;
+      return {0, static_cast<std::int32_t>(agreeing<Isa, Unit>(s, s.here() - Unit, s.here(), limit * Unit))};
     }
     if (run > 0) best = {0, static_cast<std::int32_t>(run)};
   }
@@ -248,9 +251,8 @@ template <class Isa, std::size_t Unit>
 template <class Isa, std::size_t Unit>
 [[nodiscard]] inline Match searchType3(const Search& s, const SearchPicture& picture) {
   if (s.cap == 0) return {};
-  Match best{};
-  if (firstEntriesType3<Isa, Unit>(s, picture, best)) return best;
-  return searchWindows<Isa, Unit>(s, best);
+  const Match best = firstEntriesType3<Isa, Unit>(s, picture);
+  return reachesCap(s, best) ? best : searchWindows<Isa, Unit>(s, best);
 }
 
 // ---- Stepping over literals (Type3) ----
@@ -297,24 +299,23 @@ template <class Isa, std::size_t Unit>
 
 // Entries 0 to 3 from the maps, as firstEntriesType3 gives them.
 template <class Isa, std::size_t Unit>
-[[nodiscard]] inline bool mappedFirstEntries(const Search& s, const SearchPicture& picture,
-                                             const Agreement& agreement, Match& best) {
+[[nodiscard]] inline Match mappedFirstEntries(const Search& s, const SearchPicture& picture,
+                                              const Agreement& agreement) {
   const std::size_t p = s.position;
   const std::size_t run =
       std::min<std::size_t>(static_cast<std::size_t>(std::countr_one(bitsFrom(agreement.map(0), p))), s.cap);
   if (run >= s.cap) {
     const std::size_t limit = picture.units - p;
-    best = {0, static_cast<std::int32_t>(agreeing<Isa, Unit>(s, s.here() - Unit, s.here(), limit * Unit))};
-    return true;
+    return {0, static_cast<std::int32_t>(agreeing<Isa, Unit>(s, s.here() - Unit, s.here(), limit * Unit))};
   }
-  best = {run > 0 ? 0 : -1, static_cast<std::int32_t>(run)};
+  Match best{run > 0 ? 0 : -1, static_cast<std::int32_t>(run)};
   for (std::size_t e = 1; e < kFirstEntries; ++e) {
     const std::size_t n = std::min<std::size_t>(
         static_cast<std::size_t>(std::countr_one(bitsFrom(agreement.map(e), p))), s.cap);
     if (n > static_cast<std::size_t>(best.length))
       best = {static_cast<std::int32_t>(e), static_cast<std::int32_t>(n)};
   }
-  return static_cast<std::size_t>(best.length) >= s.cap;
+  return best;
 }
 
 // From position on, where every window lies inside the picture: the next position with a match
@@ -341,7 +342,10 @@ template <class Isa, std::size_t Unit>
     s.position = p;
     s.cap = std::min(total - p, kMaxLongMatch);
     Match best{};  // of entries 0 to 3, when one agrees three units
-    if (agreement.any(p) && mappedFirstEntries<Isa, Unit>(s, picture, agreement, best)) return {p, best};
+    if (agreement.any(p)) {
+      best = mappedFirstEntries<Isa, Unit>(s, picture, agreement);
+      if (reachesCap(s, best)) return {p, best};
+    }
     if (!primed) {
       const typename Isa::Value at0 = Isa::template broadcast<Unit>(here);
       const typename Isa::Value at1 = Isa::template broadcast<Unit>(here + Unit);
@@ -392,19 +396,20 @@ template <class Isa, std::size_t Unit>
 }
 
 // After a match, the next position is often a match of entries 0 to 3 too: once the maps are
-// built for the picture, that needs no more than them.
+// built for the picture, that needs no more than them. The match there, or none (length 0) when
+// the maps alone do not answer.
 template <class Isa, std::size_t Unit>
-[[nodiscard]] inline bool mappedAnswer(const SearchPicture& picture, std::size_t position,
-                                       const SearchState& state, NextMatch& answer) {
+[[nodiscard]] inline Match mappedAnswer(const SearchPicture& picture, std::size_t position,
+                                        const SearchState& state) {
   const std::size_t total = picture.units;
   if (position + kMinMatch > total || !windowsInside(static_cast<std::int64_t>(position), state.rowUnits))
-    return false;
+    return {};
   const Agreement agreement{state.words.data(), agreementStride(total)};
-  if (!agreement.any(position)) return false;
+  if (!agreement.any(position)) return {};
   const Search s{picture.source, Unit,        position, std::min(total - position, kMaxLongMatch),
                  state.rowUnits, &kType3Lanes};
-  answer.position = position;
-  return mappedFirstEntries<Isa, Unit>(s, picture, agreement, answer.match);
+  const Match m = mappedFirstEntries<Isa, Unit>(s, picture, agreement);
+  return reachesCap(s, m) ? m : Match{};  // the cap is three units at least here
 }
 
 // ---- The entry points of one level ----
@@ -413,9 +418,9 @@ template <class Isa>
 [[nodiscard]] Match findMatchType2(const SearchPicture& picture, std::size_t position) {
   Search s{};
   if (!prepareType2(picture, position, s)) return vurovaz::findMatchType2(picture, position);
-  Match best{};
-  if (s.cap == 0 || firstEntries<Isa, 1>(s, *picture.offsets, 0, best)) return best;
-  return searchWindows<Isa, 1>(s, best);
+  if (s.cap == 0) return {};
+  const Match best = firstEntries<Isa, 1>(s, *picture.offsets, 0, Match{});
+  return reachesCap(s, best) ? best : searchWindows<Isa, 1>(s, best);
 }
 
 template <class Isa>
@@ -429,10 +434,9 @@ template <class Isa>
 [[nodiscard]] NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position,
                                            SearchState& state) {
   if (state.built) {
-    NextMatch answer{};
-    if (picture.unit == 1 ? mappedAnswer<Isa, 1>(picture, position, state, answer)
-                          : mappedAnswer<Isa, 2>(picture, position, state, answer))
-      return answer;
+    const Match m = picture.unit == 1 ? mappedAnswer<Isa, 1>(picture, position, state)
+                                      : mappedAnswer<Isa, 2>(picture, position, state);
+    if (m.length > 0) return {position, m};
   }
   Search s{};
   if (!prepareType3(picture, position, s))
