@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"
+#include "help_text.h"
 #include "preview/preview.h"
 #include "textconv/textconv.h"
 
@@ -41,10 +42,11 @@ preview::LabelFont loadLabelFont() {
   return {};
 }
 
-[[nodiscard]] int runPreview(const PreviewArguments& arguments) {
+[[nodiscard]] int runPreview(const PreviewArguments& arguments, const Session& session) {
   if (arguments.out.empty() && arguments.sheet.empty())
-    throw CLI::ValidationError("preview", "give --out FOLDER, --sheet FILE or both");
-  DatabaseFile images;
+    throw UsageError(session.text("preview needs --out DIR, --sheet FILE or both",
+                                  "preview には --out DIR か --sheet FILE、または両方を指定してください"));
+  DatabaseFile images(session.language);
   if (!images.load(arguments.database, DatabaseKind::image, "preview")) return kExitFailure;
   const std::size_t records = images.view().records.size();
 
@@ -102,23 +104,46 @@ preview::LabelFont loadLabelFont() {
 
 }  // namespace
 
-void addPreviewCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("preview", "Write every picture of an image database as a PNG file");
+void addPreviewCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command =
+      app.add_subcommand("preview", session.text("Write every picture of an image database as a PNG file",
+                                                 "画像データベースの絵をすべて PNG ファイルに書き出す"));
   auto arguments = std::make_shared<PreviewArguments>();
-  command->add_option("database", arguments->database, "The image database (qlrimg.pdb)")->required();
-  command->add_option("--out", arguments->out,
-                      "Folder that receives 0001.png, 0002.png, ... by picture number");
-  command->add_option("--scale", arguments->scale, "Enlarge every pixel to N x N, in the files and the sheet")
-      ->check(CLI::Range(1, 16))
-      ->capture_default_str();
-  command->add_option("--sheet", arguments->sheet, "Write all pictures on one contact sheet (PNG)");
   command
-      ->add_option("--game", arguments->game,
-                   "The game folder the database was made from: its catalog tells which pictures are "
-                   "transparent (without it, that is guessed)")
+      ->add_option("database", arguments->database,
+                   session.text("The image database (qlrimg.pdb)", "画像データベース（qlrimg.pdb）"))
+      ->type_name("FILE")
+      ->required();
+  command
+      ->add_option("--out", arguments->out,
+                   session.text("Folder that receives 0001.png, 0002.png, ... by picture number",
+                                "絵の番号ごとの 0001.png、0002.png … を受け取るフォルダ"))
+      ->type_name("DIR");
+  takesNumber(command->add_option(
+                  "--scale", arguments->scale,
+                  session.text("Enlarge every pixel to N x N, in the files and the sheet (default: 1)",
+                               "ファイルでも一覧でも、画素を N x N に拡大する（既定は 1）")),
+              session, 1, 16)
+      ->type_name("N");
+  command
+      ->add_option("--sheet", arguments->sheet,
+                   session.text("Write all pictures on one contact sheet (PNG)",
+                                "すべての絵を 1 枚の一覧（PNG）に書く"))
+      ->type_name("FILE");
+  command
+      ->add_option(
+          "--game", arguments->game,
+          forThisSystem(session.text("The game folder the database was made from: its catalog tells which "
+                                     "pictures are transparent (without it, that is guessed; default: "
+                                     "$VUROVAZ_GAME_DIR)",
+                                     "データベースを作ったゲームのフォルダ。どの絵が透過かを絵の一覧から"
+                                     "知る（なければ推測する。既定は $VUROVAZ_GAME_DIR）")))
+      ->type_name("DIR")
       ->envname("VUROVAZ_GAME_DIR");
-  command->footer(kNumberingFooter);
-  command->callback([arguments, &exitCode] { exitCode = runPreview(*arguments); });
+  command->footer(commandFooter(session, {session.text(kNumberingNote, kNumberingNoteJapanese)},
+                                {"vurovaz preview qlrimg.pdb --out pictures",
+                                 "vurovaz preview qlrimg.pdb --sheet sheet.png --scale 2 --game game"}));
+  command->callback([arguments, &exitCode, &session] { exitCode = runPreview(*arguments, session); });
 }
 
 }  // namespace vurovaz::cli

@@ -4,16 +4,19 @@
 
 #include <cstdio>
 
+#include "command_line.h"
 #include "commands.h"
 
 namespace vurovaz::cli {
 
-void addPreviewCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("preview", "Write every picture of an image database as a PNG file");
+void addPreviewCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command =
+      app.add_subcommand("preview", session.text("Write every picture of an image database as a PNG file",
+                                                 "画像データベースの絵をすべて PNG ファイルに書き出す"));
   command->allow_extras();
-  command->callback([&exitCode] {
-    std::fputs("vurovaz: error: this build of vurovaz has no PNG support; preview is not available\n",
-               stderr);
+  command->callback([&exitCode, &session] {
+    session.error(session.text("this build has no PNG support; preview is not available",
+                               "この版は PNG を書けないので、preview は使えません"));
     exitCode = kExitFailure;
   });
 }
