@@ -67,7 +67,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {workersOutOfMemory, "not enough memory for {count} workers; try --jobs {detail}",
      "{panel}: {count} 個のワーカーにはメモリが足りません; --jobs {detail} を試して下さい"},
     {fewerWorkers, "not enough {detail} for more workers: the pictures are converted by {count}",
-     "メモリかスレッドが足りないため、画像は {count} 個のワーカーで変換します"},
+     "メモリ、スレッドかファイル記述子が足りないため、画像は {count} 個のワーカーで変換します"},
     {pictureTooLarge, "picture {picture} is too large for the picture buffer", "画像 {panel}"},
     {pictureInflateInit, "picture {picture}: zlib cannot start inflating: {detail}",
      "画像 {picture}: {panel}"},

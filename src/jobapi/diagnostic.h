@@ -53,8 +53,8 @@ enum class DiagCode : std::uint16_t {
   imagesNotWritten = 38,          // path, systemError, detail: the failure in words
   pictureArchiveNotRegular = 39,  // archive, picture, path
   imagesOutOfMemory = 40,         // -: not even one worker's buffers could be had
-  fewerWorkers = 41,              // count: the workers that convert; detail: "memory" or "threads"
-  workersOutOfMemory = 42,        // count: the workers when memory ran short; detail: a --jobs to try
+  fewerWorkers = 41,  // count: the workers that convert; detail: "memory", "threads" or "file descriptors"
+  workersOutOfMemory = 42,  // count: the workers when memory ran short; detail: a --jobs to try
   // The scenario conversion.
   scenarioUnreadable = 50,   // path, systemError
   scenarioInflateInit = 51,  // path, detail

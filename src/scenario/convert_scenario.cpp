@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "image/catalog.h"
 #include "image/catalog_names.h"
 #include "image/output_database.h"
@@ -54,6 +55,14 @@ int convertScenario(JobContext& context, const ImageCatalog& catalog, int span, 
 
   ScenarioArchive archive;
   if (!loadScenarioArchive(context, archive)) return 1;
+  if (archive.table.rowCount() == 0 && context.settings().scenarioNeedsScripts) {
+    // The index offset points at (or within 8 bytes of) the archive's end: whatever the data
+    // holds, no script would reach the database.
+    context.report({.code = DiagCode::scenarioLayout,
+                    .path = scenarioArchivePath(context.settings().gameFolder),
+                    .detail = "n = 0: the index lists no script"});
+    return 1;
+  }
 
   std::vector<std::uint8_t> output(script::kOutputAreaBytes);
   if (!translateScripts(context, catalog, archive, database, output, span, base)) return 1;
