@@ -42,11 +42,14 @@ for field in "Package: vurovaz" "Version: $version" "Section: utils" "Maintainer
   grep -q "^$field" <<<"$fields" || fail "the control file lacks \"$field\""
 done
 expected_files="./usr/bin/vurovaz
+./usr/share/bash-completion/completions/vurovaz
 ./usr/share/doc/vurovaz/LICENSE
 ./usr/share/doc/vurovaz/README.md
 ./usr/share/doc/vurovaz/changelog.gz
 ./usr/share/doc/vurovaz/copyright
-./usr/share/man/man1/vurovaz.1.gz"
+./usr/share/fish/vendor_completions.d/vurovaz.fish
+./usr/share/man/man1/vurovaz.1.gz
+./usr/share/zsh/vendor-completions/_vurovaz"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [[ $files == "$expected_files" ]] || fail "the package holds other files:"$'\n'"$files"
 
@@ -79,7 +82,9 @@ done
 
 say "cmake --install with a GNU prefix and DESTDIR"
 DESTDIR=$out/destdir bounded cmake --install build/package/deb --prefix /opt/vurovaz >/dev/null
-for file in bin/vurovaz share/man/man1/vurovaz.1 share/doc/vurovaz/README.md share/doc/vurovaz/LICENSE; do
+for file in bin/vurovaz share/man/man1/vurovaz.1 share/doc/vurovaz/README.md share/doc/vurovaz/LICENSE \
+  share/bash-completion/completions/vurovaz share/zsh/vendor-completions/_vurovaz \
+  share/fish/vendor_completions.d/vurovaz.fish; do
   [[ -f $out/destdir/opt/vurovaz/$file ]] || fail "cmake --install did not put $file under DESTDIR/prefix"
 done
 [[ -x $out/destdir/opt/vurovaz/bin/vurovaz ]] || fail "the installed program is not executable"
@@ -148,7 +153,13 @@ else
     tar -c --exclude=./.git --exclude=./build --exclude=./dist --exclude=./out . | tar -x -C "$second/src")
   echo "the tree has changes not committed: a copy of it, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 fi
-(umask 077 && cd "$second/src" && timeout 3600 ./run package </dev/null >"$second/package.log" 2>&1) ||
+# Under another host name too, where this may make a namespace of its own (root).
+rebuild=(./run package)
+if unshare -u true 2>/dev/null; then
+  rebuild=(unshare -u sh -c 'hostname vurovaz-rebuild && exec ./run package')
+  echo "under the host name vurovaz-rebuild"
+fi
+(umask 077 && cd "$second/src" && timeout 3600 "${rebuild[@]}" </dev/null >"$second/package.log" 2>&1) ||
   fail "the second ./run package failed: $(tail -n 20 "$second/package.log")"
 first_files=$(cd dist && ls)
 second_files=$(cd "$second/src/dist" && ls)
@@ -164,7 +175,7 @@ for file in $first_files; do
     diff <(manifest "$root/dist/$file") <(manifest "$second/src/dist/$file") | head -n 20 || true
     cmp "dist/$file" "$second/src/dist/$file" || true
   fi
-  fail "$file differs between the two builds"
+  fail "$file differs between the two builds (or dist/ is of an older commit: run ./run package again)"
 done
 
 echo
