@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/visible_text.h"
 #include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"
+#include "job/job_steps.h"
+#include "path_text.h"
 #include "preview/preview.h"
 #include "textconv/textconv.h"
 
@@ -41,6 +44,35 @@ preview::LabelFont loadLabelFont() {
   return {};
 }
 
+// The game's pictures for the preview: their transparency and names. Checked before anything is
+// written, so a wrong folder costs nothing; kExitOk, or the status to end with after the error.
+[[nodiscard]] int readGame(const std::string& gameArgument, std::size_t records,
+                           preview::PreviewOptions& options) {
+  std::string folder = gameFolderOf(gameArgument, kPathEncoding);
+  addTrailingSeparator(folder, kPathEncoding);
+  if (!gameDataPresent(folder)) {
+    printError("no game data in " + shown(gameArgument) + ": none of " + gameDataFiles() +
+               " is there; nothing written");
+    return kExitUsage;
+  }
+  GamePictures game = gamePictures(gameArgument);
+  if (!game.complete) {
+    printError(
+        "the game's catalog could not be read whole, so it cannot tell which pictures are transparent; "
+        "nothing written; without --game, transparency is guessed from the records");
+    return kExitFailure;
+  }
+  if (game.hasAlpha.size() != records) {
+    printError("the game's catalog has " + std::to_string(game.hasAlpha.size()) + " pictures, the database " +
+               std::to_string(records) + " records: it was not made from this game; nothing written");
+    return kExitFailure;
+  }
+  options.transparency = std::move(game.hasAlpha);
+  for (const auto& name : game.names)
+    options.names.push_back(cp932ToUtf8(visibleText(name, TextEncoding::cp932)));
+  return kExitOk;
+}
+
 [[nodiscard]] int runPreview(const PreviewArguments& arguments) {
   if (arguments.out.empty() && arguments.sheet.empty())
     throw CLI::ValidationError("preview", "give --out FOLDER, --sheet FILE or both");
@@ -48,30 +80,16 @@ preview::LabelFont loadLabelFont() {
   if (!images.load(arguments.database, DatabaseKind::image)) return kExitFailure;
   const std::size_t records = images.view().records.size();
 
-  if (!arguments.out.empty() && !makeFolderReady(arguments.out, false)) return kExitFailure;
   preview::PreviewOptions options;
-  if (!arguments.out.empty()) options.outFolder = arguments.out;
-  if (!arguments.sheet.empty()) options.sheet = arguments.sheet;
+  options.input = arguments.database;
+  options.outFolder = arguments.out;
+  options.sheet = arguments.sheet;
   options.scale = arguments.scale;
-  bool catalogProblem = false;
-  if (!arguments.game.empty()) {
-    GamePictures game = gamePictures(arguments.game);
-    if (!game.complete) {
-      printError("the game's catalog could not be read whole; transparency is guessed from the records");
-      catalogProblem = true;
-    } else if (game.hasAlpha.size() != records) {
-      printError("the game's catalog has " + std::to_string(game.hasAlpha.size()) +
-                 " pictures, the database " + std::to_string(records) +
-                 " records: it was not made from this game; transparency is guessed");
-      catalogProblem = true;
-    } else {
-      options.transparency = std::move(game.hasAlpha);
-      for (const auto& name : game.names)
-        options.names.push_back(cp932ToUtf8(visibleText(name, TextEncoding::cp932)));
-    }
-  }
+  if (!arguments.game.empty())
+    if (const int status = readGame(arguments.game, records, options); status != kExitOk) return status;
+  if (!arguments.out.empty() && !makeFolderReady(arguments.out, false)) return kExitFailure;
   preview::LabelFont font;
-  if (options.sheet && !options.names.empty()) {
+  if (!options.sheet.empty() && !options.names.empty()) {
     font = loadLabelFont();
     if (font.empty())
       printNote("the sheet shows picture numbers only: no label font for the names (the unifont package)");
@@ -92,12 +110,12 @@ preview::LabelFont loadLabelFont() {
     printError("cannot write " + shown(report.writeFailure));
     return kExitFailure;
   }
-  if (options.outFolder)
+  if (!options.outFolder.empty())
     std::printf(
         "Wrote %zu of %zu pictures to %s (files named by picture number: record 0 = picture 1 = %s)\n",
         report.written, report.records, shown(arguments.out).c_str(), preview::previewFileName(1).c_str());
   if (report.sheetWritten) std::printf("Contact sheet: %s\n", shown(arguments.sheet).c_str());
-  return report.problems.empty() && !catalogProblem ? kExitOk : kExitFailure;
+  return report.problems.empty() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -108,10 +126,13 @@ void addPreviewCommand(CLI::App& app, int& exitCode) {
   command->add_option("database", arguments->database, "The image database (qlrimg.pdb)")->required();
   command->add_option("--out", arguments->out,
                       "Folder that receives 0001.png, 0002.png, ... by picture number");
-  command->add_option("--scale", arguments->scale, "Enlarge every pixel to N x N, in the files and the sheet")
-      ->check(CLI::Range(1, 16))
+  command
+      ->add_option("--scale", arguments->scale,
+                   "Enlarge every pixel to N x N (1 to 8), in the files and the sheet")
+      ->check(CLI::Range(1, preview::kMaxScale))
       ->capture_default_str();
-  command->add_option("--sheet", arguments->sheet, "Write all pictures on one contact sheet (PNG)");
+  command->add_option("--sheet", arguments->sheet,
+                      "Write all pictures on one contact sheet (PNG), a row of pictures at a time");
   command
       ->add_option("--game", arguments->game,
                    "The game folder the database was made from: its catalog tells which pictures are "
