@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "game_catalog.h"
 #include "image/catalog.h"
+#include "json_output.h"
 #include "terminal_panel.h"
 #include "textconv/textconv.h"
 
@@ -28,6 +29,32 @@ void printCatalog(const ImageCatalog& catalog) {
   }
 }
 
+// The same as one JSON document; complete tells whether every archive could be read.
+[[nodiscard]] Json catalogJson(const std::string& game, const ImageCatalog& catalog, bool complete) {
+  Json document = jsonDocument("catalog");
+  document["game"] = jsonPath(game);
+  document["complete"] = complete;
+  Json pictures = Json::array();
+  const std::size_t count = catalogCount(catalog);
+  for (std::size_t i = 0; i < count; ++i) {
+    const CatalogEntry& entry = catalog.entries[i];
+    Json parts = Json::array();
+    for (const auto part : pictureNameParts(entry.name)) parts.push_back(jsonGameText(part));
+    pictures.push_back({{"picture", i + 1},
+                        {"record", i},
+                        {"archive", std::string(entry.archive)},
+                        {"name", jsonGameText(joinedPictureName(entry))},
+                        {"name_parts", std::move(parts)},
+                        {"left", entry.left},
+                        {"top", entry.top},
+                        {"right", entry.right},
+                        {"bottom", entry.bottom},
+                        {"alpha", entry.hasAlpha != 0}});
+  }
+  document["pictures"] = std::move(pictures);
+  return document;
+}
+
 }  // namespace
 
 // "vurovaz catalog --game DIR": the pictures that go into the image database, in record order,
@@ -36,15 +63,22 @@ void addCatalogCommand(CLI::App& app, int& exitCode) {
   auto* command =
       app.add_subcommand("catalog", "List the game's pictures in the order of qlrimg.pdb's records");
   auto game = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
   command->add_option("--game", *game, "The game's installation folder")
       ->envname("VUROVAZ_GAME_DIR")
       ->required();
-  command->callback([game, &exitCode] {
+  command->add_flag("--json", *json, "Print the list as JSON");
+  command->callback([game, json, &exitCode] {
     MessageOnlyPanel panel;
     ImageCatalog catalog = buildGameCatalog(*game, panel);
-    printCatalog(catalog);
+    bool printed = true;
+    if (*json) {
+      printed = printJson(catalogJson(*game, catalog, panel.messages() == 0), Language::english);
+    } else {
+      printCatalog(catalog);
+    }
     (void)freeCatalog(catalog);
-    exitCode = panel.messages() > 0 ? kExitFailure : kExitOk;
+    exitCode = panel.messages() > 0 || !printed ? kExitFailure : kExitOk;
   });
 }
 

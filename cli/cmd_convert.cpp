@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "job/job_steps.h"
 #include "job_runner.h"
 #include "path_text.h"
+#include "pdb/atomic_file.h"
 #include "terminal_panel.h"
 
 namespace vurovaz::cli {
@@ -40,8 +42,9 @@ namespace {
 // refuses with its own message. Anything else is a usage error that lists the modes; bare hex
 // digits are refused with the 0x spelling suggested, since "10" could as well be decimal.
 [[nodiscard]] ModeCode parseMode(const std::string& text) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   for (const auto& mode : kModeNames)
-    if (text == mode.name) return mode.code;
+    if (std::ranges::equal(text, mode.name, {}, lower, lower)) return mode.code;
   const bool prefixed = text.starts_with("0x") || text.starts_with("0X");
   const std::string digits = prefixed ? text.substr(2) : text;
   const bool hex = !digits.empty() && digits.size() <= 2 &&
@@ -64,6 +67,7 @@ struct ConvertOptions {
   unsigned jobs = 0;
   std::string lang;  // empty: the locale's
   bool quiet = false;
+  bool strict = false;  // warnings make the status 1
 };
 
 // What the run's lines look like: --lang, else the locale; the live progress line on a terminal.
@@ -127,9 +131,47 @@ void suggestGameFolder(const std::string& gameFolder, Language language) {
                gameFolderHint(shownParent, language).c_str());
 }
 
+// Whether each database asked for can be written into the output folder, tried before anything
+// is read: a temporary file is made beside it and removed, as the real write would. A failure
+// is an error line such as the write's own; a folder another run is writing into passes, as the
+// write waits its turn.
+[[nodiscard]] bool outputWritable(const JobSettings& settings, Language language) {
+  RunOutcome outcome;
+  bool writable = true;
+  const struct {
+    bool wanted;
+    std::string_view file;
+    DiagCode code;
+    DatabaseOutcome& outcome;
+  } databases[] = {
+      {settings.fileSet != kFileSetScenarioOnly, kImageFileName, DiagCode::imagesNotWritten, outcome.images},
+      {settings.fileSet != kFileSetImagesOnly, kScenarioFileName, DiagCode::scenarioNotWritten,
+       outcome.scenario}};
+  for (const auto& database : databases) {
+    if (!database.wanted) continue;
+    const std::string path = outputFilePath(settings.outputFolder, database.file);
+    const FileWriteResult result =
+        replaceFile(path, [](ByteSink&) { return false; }, {.lockWait = std::chrono::milliseconds(0)});
+    if (result.status == WriteStatus::writeFailed || result.status == WriteStatus::busy) continue;
+    writable = false;
+    const Diagnostic failure{.code = database.code,
+                             .path = path,
+                             .systemError = result.error,
+                             .detail = describeWriteFailure(result)};
+    database.outcome.failure = failure;
+    if (const auto text = diagnosticText(failure, language))
+      std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::error, language)).c_str(),
+                   text->c_str());
+  }
+  if (!writable)
+    std::fprintf(stderr, "%s\n",
+                 summaryLine(outcome, settings, language, {.exists = fileExists, .size = fileSize}).c_str());
+  return writable;
+}
+
 // Runs one job to its end and says in its last line what it wrote; Ctrl+C is the cancel
 // command, a second one ends the program at once.
-[[nodiscard]] int runConversion(const JobSettings& settings, const TerminalOptions& options) {
+[[nodiscard]] int runConversion(const JobSettings& settings, const TerminalOptions& options, bool strict) {
   TerminalPanel panel(settings, stderr, options);
   ConversionJob job(panel, productionSteps());
   InterruptForwarding interrupts(job);
@@ -148,12 +190,17 @@ void suggestGameFolder(const std::string& gameFolder, Language language) {
       return kExitFailure;  // cannot happen: no job ran before
   }
   interrupts.started();
-  const int status =
+  int status =
       finishJob(job, interrupts.presses(), interrupts.pressesBefore(), [] { std::_Exit(kExitCancelled); });
   panel.finish();
+  const PartsMissing missing = panel.missing();
+  const RunOutcome& outcome = job.lastRun();
   const std::string summary =
-      summaryLine(job.lastRun(), settings, options.language, {.exists = fileExists, .size = fileSize});
+      summaryLine(outcome, settings, options.language, {.exists = fileExists, .size = fileSize}, missing);
   std::fprintf(stderr, "%s\n", summary.c_str());
+  // Databases written from part of the game are a failure too; with --strict, so are warnings.
+  const bool warned = std::uint64_t(std::max(outcome.warnings, 0)) > missing.diagnostics;
+  if (status == kExitOk && (missing.any() || (strict && warned))) status = kExitFailure;
   return status;
 }
 
@@ -182,15 +229,22 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
   command->add_option("--lang", options->lang, "Language of the messages (default: the locale's)")
       ->check(CLI::IsMember({"en", "ja"}));
   command->add_flag("--quiet,-q", options->quiet, "Print only errors and the summary line");
+  command->add_flag("--strict", options->strict, "Exit with status 1 after warnings too");
+  command->footer(
+      "Exit status: 0 all of the game was read and every database asked for written (warnings "
+      "allowed); 1 a database was not written, or was written from a game of which part could not be "
+      "read or converted, or (with --strict) there were warnings; 2 usage error, refused mode or no "
+      "game data, nothing written; 130 cancelled.");
   command->callback([options, &exitCode] {
     const JobSettings settings = settingsFrom(*options);
     const TerminalOptions terminal = terminalOptions(*options);
     if (jobWillStart(settings) &&
-        !makeFolderReady(settings.outputFolder, !options->quiet, terminal.language)) {
+        (!makeFolderReady(settings.outputFolder, !options->quiet, terminal.language) ||
+         !outputWritable(settings, terminal.language))) {
       exitCode = kExitFailure;
       return;
     }
-    exitCode = runConversion(settings, terminal);
+    exitCode = runConversion(settings, terminal, options->strict);
   });
 }
 

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,7 +10,10 @@
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"
+#include "json_output.h"
+#include "pdb/pdb_format.h"
 #include "scenario/bytecode_reader.h"
+#include "scenario/script_format.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
@@ -18,9 +22,112 @@ namespace {
 struct DumpArguments {
   std::string database;
   bool raw = false;
+  bool json = false;
   std::string images;
   std::string game;
 };
+
+[[nodiscard]] const char* kindName(OperandKind kind) {
+  switch (kind) {
+    case OperandKind::value:
+      return "value";
+    case OperandKind::selector:
+      return "selector";
+    case OperandKind::text:
+      return "text";
+    case OperandKind::picture:
+      return "picture";
+    case OperandKind::layer:
+      return "layer";
+    case OperandKind::scriptRow:
+      return "script_row";
+    case OperandKind::place:
+      return "place";
+    case OperandKind::weekday:
+      return "weekday";
+    case OperandKind::spot:
+      break;
+  }
+  return "spot";
+}
+
+[[nodiscard]] Json operandJson(const Operand& operand, ByteSpan decodeTable, const PictureInfo& pictures) {
+  Json json = {{"name", std::string(operand.name)}, {"kind", kindName(operand.kind)}};
+  if (operand.kind == OperandKind::text) {
+    json["text"] = jsonGameText(expandText(operand.text, decodeTable));
+    return json;
+  }
+  json["value"] = operand.value;
+  if (operand.kind == OperandKind::picture) {
+    const std::uint32_t number = operand.value & script::kPictureNumberMask;
+    json["picture"] = number == 0 ? Json(nullptr) : Json(number);
+    json["image_record"] = number == 0 ? Json(nullptr) : Json(number - 1);
+    json["fallback"] = (operand.value & script::kPictureFallbackMark) != 0;
+    if (number != 0 && number <= pictures.names.size())
+      json["picture_name"] = jsonGameText(pictures.names[number - 1]);
+    if (number != 0 && pictures.count != 0) json["beyond_images"] = number > pictures.count;
+  } else if (operand.kind == OperandKind::scriptRow) {
+    json["script_row"] = operand.value == 0 ? Json(nullptr) : Json(operand.value);
+    json["scenario_record"] = operand.value == 0 ? Json(nullptr) : Json(operand.value - 1);
+  }
+  return json;
+}
+
+// Every record with its instructions, as the text listing has them, for scripts.
+[[nodiscard]] Json dumpJson(const std::string& path, const PdbFileView& file,
+                            const ScenarioDumpOptions& options, std::size_t& damaged, std::size_t& unsure) {
+  const auto table = std::ranges::find_if(
+      file.records, [](const PdbRecordView& record) { return record.uniqueId == pdb::kDecodeTableUniqueId; });
+  const ByteSpan decodeTable = table != file.records.end() ? table->bytes : ByteSpan{};
+  Json document = jsonDocument("dump-scenario");
+  document["file"] = jsonPath(path);
+  document["decode_table"] =
+      table != file.records.end() ? Json(std::distance(file.records.begin(), table)) : Json(nullptr);
+  Json records = Json::array();
+  for (std::size_t i = 0; i < file.records.size(); ++i) {
+    const PdbRecordView& record = file.records[i];
+    Json row = {{"record", i}, {"unique_id", record.uniqueId}, {"size", record.bytes.size()}};
+    if (record.uniqueId == pdb::kDecodeTableUniqueId) {
+      row["decode_table"] = true;
+      records.push_back(std::move(row));
+      continue;
+    }
+    row["script_row"] = i + 1;
+    const BytecodeListing listing = readBytecode(record.bytes);
+    Json instructions = Json::array();
+    for (const Instruction& instruction : listing.instructions) {
+      std::string bytes;
+      for (const std::uint8_t b : record.bytes.subspan(instruction.offset, instruction.length)) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        bytes += hex;
+      }
+      Json operands = Json::array();
+      for (const Operand& operand : instruction.operands)
+        operands.push_back(operandJson(operand, decodeTable, options.pictures));
+      instructions.push_back(
+          {{"offset", instruction.offset},
+           {"opcode", instruction.opcode},
+           {"mnemonic", std::string(instruction.mnemonic)},
+           {"bytes", bytes},
+           {"operands", std::move(operands)},
+           {"text", jsonGameText(describeInstruction(instruction, decodeTable, options.pictures))}});
+    }
+    row["instructions"] = std::move(instructions);
+    row["unsure"] = listing.gaveUp;
+    if (listing.error != BytecodeError::none) {
+      row["damage"] = {{"offset", listing.errorOffset},
+                       {"reason", std::string(bytecodeErrorText(listing.error))}};
+      ++damaged;
+    } else {
+      row["damage"] = nullptr;
+    }
+    if (listing.gaveUp) ++unsure;
+    records.push_back(std::move(row));
+  }
+  document["records"] = std::move(records);
+  return document;
+}
 
 [[nodiscard]] int runDump(const DumpArguments& arguments) {
   DatabaseFile scenario;
@@ -45,15 +152,23 @@ struct DumpArguments {
       options.pictures.names = std::move(game.names);
     }
   }
-  const ScenarioDump dump = dumpScenarioDatabase(scenario.bytes(), options);
-  std::fputs(cp932ToUtf8(dump.text).c_str(), stdout);  // the game's texts in it are made visible
+  ScenarioDump dump;
+  bool printed = true;
+  if (arguments.json) {
+    printed = printJson(
+        dumpJson(arguments.database, scenario.view(), options, dump.damagedRecords, dump.unsureRecords),
+        Language::english);
+  } else {
+    dump = dumpScenarioDatabase(scenario.bytes(), options);
+    std::fputs(cp932ToUtf8(dump.text).c_str(), stdout);  // the game's texts in it are made visible
+  }
   const std::string shownPath = visibleText(arguments.database, TextEncoding::utf8);
   if (dump.damagedRecords > 0)
     printError(shownPath + ": " + std::to_string(dump.damagedRecords) + " damaged record(s)");
   if (dump.unsureRecords > 0)
     printError(shownPath + ": " + std::to_string(dump.unsureRecords) +
                " record(s) too ambiguous to read with certainty");
-  return dump.damagedRecords > 0 || dump.unsureRecords > 0 ? kExitFailure : kExitOk;
+  return dump.damagedRecords > 0 || dump.unsureRecords > 0 || !printed ? kExitFailure : kExitOk;
 }
 
 }  // namespace
@@ -65,6 +180,7 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode) {
   auto arguments = std::make_shared<DumpArguments>();
   command->add_option("file", arguments->database, "The scenario database file")->required();
   command->add_flag("--raw", arguments->raw, "Show each instruction's bytes in hexadecimal");
+  command->add_flag("--json", arguments->json, "Print the records and their instructions as JSON");
   command->add_option("--images", arguments->images,
                       "The image database made with it: picture numbers are checked against its records");
   command->add_option("--game", arguments->game,

@@ -11,6 +11,7 @@
 #include "base/visible_text.h"
 #include "commands.h"
 #include "database_file.h"
+#include "json_output.h"
 #include "pdb/pdb_format.h"
 #include "pdb/pdb_reader.h"
 #include "textconv/textconv.h"
@@ -34,19 +35,26 @@ namespace {
   return out;
 }
 
-// A Palm OS date: seconds since 1904-01-01 00:00, shown with its raw value.
-[[nodiscard]] std::string dateText(std::uint32_t seconds) {
+// A Palm OS date (seconds since 1904-01-01 00:00) as "YYYY-MM-DD hh:mm:ss".
+[[nodiscard]] std::string calendarText(std::uint32_t seconds) {
   using namespace std::chrono;
   const sys_seconds time = sys_days{year{1904} / January / 1} + std::chrono::seconds{seconds};
   const auto day = floor<days>(time);
   const year_month_day date{day};
   const hh_mm_ss clock{time - day};
-  char text[64];
-  std::snprintf(text, sizeof text, "0x%08X (%04d-%02u-%02u %02d:%02d:%02d)", seconds,
-                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
   return text;
+}
+
+// A Palm OS date shown with its raw value.
+[[nodiscard]] std::string dateText(std::uint32_t seconds) {
+  char raw[16];
+  std::snprintf(raw, sizeof raw, "0x%08X", seconds);
+  return std::string(raw) + " (" + calendarText(seconds) + ")";
 }
 
 // What each record of the two databases holds, in the numbering the other commands use.
@@ -87,16 +95,74 @@ void printDatabase(const PdbFileView& file) {
   }
 }
 
+[[nodiscard]] const char* kindName(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::image:
+      return "image";
+    case DatabaseKind::scenario:
+      return "scenario";
+    case DatabaseKind::other:
+      break;
+  }
+  return "other";
+}
+
+[[nodiscard]] Json dateJson(std::uint32_t seconds) {
+  std::string iso = calendarText(seconds);
+  iso[10] = 'T';
+  return {{"raw", seconds}, {"utc", iso}};
+}
+
+[[nodiscard]] Json databaseJson(const std::string& path, const PdbFileView& file) {
+  const DatabaseKind kind = databaseKind(file);
+  Json document = jsonDocument("inspect");
+  document["file"] = jsonPath(path);
+  document["kind"] = kindName(kind);
+  document["name"] = jsonGameText(file.name());
+  document["type"] = codeText(file.type);
+  document["creator"] = codeText(file.creator);
+  document["attributes"] = file.attributes;
+  document["version"] = file.version;
+  document["created"] = dateJson(file.creationDate);
+  document["modified"] = dateJson(file.modificationDate);
+  document["backed_up"] = dateJson(file.backupDate);
+  Json records = Json::array();
+  for (std::size_t i = 0; i < file.records.size(); ++i) {
+    const PdbRecordView& record = file.records[i];
+    Json row = {{"record", i},
+                {"offset", record.offset},
+                {"size", record.bytes.size()},
+                {"attributes", record.attributes},
+                {"unique_id", record.uniqueId}};
+    if (kind == DatabaseKind::image) {
+      row["picture"] = i + 1;
+    } else if (kind == DatabaseKind::scenario && record.uniqueId == pdb::kDecodeTableUniqueId) {
+      row["decode_table"] = true;
+    } else if (kind == DatabaseKind::scenario) {
+      row["script_row"] = i + 1;
+    }
+    records.push_back(std::move(row));
+  }
+  document["records"] = std::move(records);
+  return document;
+}
+
 }  // namespace
 
 void addInspectCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("inspect", "List the header and the records of a PDB file");
   auto path = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
   command->add_option("file", *path, "The database file")->required();
-  command->callback([path, &exitCode] {
+  command->add_flag("--json", *json, "Print the header and the records as JSON");
+  command->callback([path, json, &exitCode] {
     DatabaseFile file;
     if (!file.load(*path, std::nullopt)) {
       exitCode = kExitFailure;
+      return;
+    }
+    if (*json) {
+      exitCode = printJson(databaseJson(*path, file.view()), Language::english) ? kExitOk : kExitFailure;
       return;
     }
     printDatabase(file.view());

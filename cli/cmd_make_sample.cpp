@@ -49,12 +49,13 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
 }
 
 [[nodiscard]] int makeSample(const CLI::App& command, const MakeSampleArguments& arguments) {
-  const gamewriter::SampleGame game = gamewriter::sampleGame(arguments.game);
+  // Pictures beyond the standard set are drawn as they are written, a few at a time.
+  const gamewriter::SampleGame game = gamewriter::sampleGameOutline(arguments.game);
   checkCount(command, "--pictures", arguments.game.pictures, game.pictures.size(), "pictures");
   checkCount(command, "--scripts", arguments.game.scripts, game.scripts.size(), "scripts");
   if (!folderMayTakeTheGame(arguments.folder, arguments.force)) return kExitFailure;
-  if (!gamewriter::writeSampleGame(pathFromText(arguments.folder), game)) {
-    printError("cannot write the sample game to " + shown(arguments.folder));
+  if (std::string why; !gamewriter::writeSampleGame(pathFromText(arguments.folder), game, &why)) {
+    printError("cannot write the sample game to " + shown(arguments.folder) + ": " + shown(why));
     return kExitFailure;
   }
   std::printf("Wrote a sample game of %zu pictures and %zu scripts to %s\n", game.pictures.size(),

@@ -1,5 +1,6 @@
 #include "diagnostic_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +182,35 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// "incomplete: 3 picture archives not read, 12 pictures past the 2047 ... left out".
+[[nodiscard]] std::string missingText(const PartsMissing& missing, Language language) {
+  const bool japanese = language == Language::japanese;
+  std::string text = japanese ? "不完全: " : "incomplete: ";
+  bool first = true;
+  const auto part = [&](std::uint64_t n, std::string_view english, std::string_view japaneseText) {
+    if (n == 0) return;
+    if (!first) text += japanese ? ", " : ", ";
+    first = false;
+    text += filled(japanese ? japaneseText : english, {.count = n}, language);
+  };
+  part(
+      missing.archivesNotRead,
+      missing.archivesNotRead == 1 ? "{count} picture archive not read" : "{count} picture archives not read",
+      "画像アーカイブ {count} 個を読み込めませんでした");
+  part(missing.archivesDamaged,
+       missing.archivesDamaged == 1 ? "{count} picture archive read only up to its damage"
+                                    : "{count} picture archives read only up to their damage",
+       "画像アーカイブ {count} 個は壊れた所までしか読めませんでした");
+  part(missing.picturesLeftOut, "{count} pictures past the 2047 the image database holds left out",
+       "2047 枚を超える画像 {count} 枚を入れていません");
+  part(missing.picturesCut,
+       missing.picturesCut == 1 ? "{count} picture cut at 64K" : "{count} pictures cut at 64K",
+       "64K で切った画像 {count} 枚");
+  part(missing.scriptsCut, missing.scriptsCut == 1 ? "{count} script cut short" : "{count} scripts cut short",
+       "途中で切ったスクリプト {count} 本");
+  return text;
+}
+
 }  // namespace
 
 std::string systemReason(int error, Language language) {
@@ -210,6 +240,44 @@ Language languageFromEnvironment(const std::function<const char*(const char*)>& 
       return std::string_view(value).starts_with("ja") ? Language::japanese : Language::english;
   }
   return Language::english;
+}
+
+Severity lineSeverity(DiagCode code) noexcept {
+  switch (code) {
+    case archiveUnreadable:
+    case archiveNotRegular:
+    case archiveDamaged:
+    case catalogFull:
+    case recordOver64K:
+    case scriptCut:
+      return Severity::error;
+    default:
+      return severityOf(code);
+  }
+}
+
+void PartsMissing::add(const Diagnostic& diagnostic) noexcept {
+  switch (diagnostic.code) {
+    case archiveUnreadable:
+    case archiveNotRegular:
+      ++archivesNotRead;
+      break;
+    case archiveDamaged:
+      ++archivesDamaged;
+      break;
+    case catalogFull:
+      picturesLeftOut += diagnostic.count;
+      break;
+    case recordOver64K:
+      ++picturesCut;
+      break;
+    case scriptCut:
+      ++scriptsCut;
+      break;
+    default:
+      return;
+  }
+  ++diagnostics;
 }
 
 std::string_view severityWord(Severity severity, Language language) noexcept {
@@ -268,7 +336,7 @@ std::string statusText(const JobStatus& status, Language language) {
 }
 
 std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings, Language language,
-                        const SummaryFiles& files) {
+                        const SummaryFiles& files, const PartsMissing& missing) {
   const bool japanese = language == Language::japanese;
   struct Asked {
     const DatabaseOutcome& outcome;
@@ -300,16 +368,9 @@ std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings, 
     }
     if (!notWritten.empty()) notWritten += "; ";
     notWritten += std::string(database.file) + (japanese ? " を作成しませんでした" : " not written");
-    if (const auto& failure = database.outcome.failure) {
-      // A failed write is told by where and why; its error line said the rest.
-      const bool write =
-          failure->code == DiagCode::imagesNotWritten || failure->code == DiagCode::scenarioNotWritten;
-      if (write) {
-        notWritten += ": " + shownPath(failure->path) + ": " + fromGame(failure->detail);
-      } else if (const auto reason = diagnosticText(*failure, language)) {
-        notWritten += ": " + *reason;
-      }
-    }
+    // The error lines above said why; the summary names the file only.
+    if (database.outcome.failure)
+      notWritten += japanese ? " (理由は上のエラーのとおり)" : " (see the error above)";
     const std::string target = outputFilePath(settings.outputFolder, database.file);
     if (files.exists(target))
       notWritten += japanese ? "; 既存のファイルはそのままです" : "; existing file left unchanged";
@@ -322,10 +383,14 @@ std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings, 
     line += part;
   };
   if (!written.empty()) add(japanese ? written + " を書き出しました" : "wrote " + written);
+  if (!written.empty() && missing.any()) add(missingText(missing, language));
   add(notWritten);
-  if (outcome.warnings > 0)
-    add(japanese ? "警告 " + std::to_string(outcome.warnings) + " 件"
-                 : plural(std::uint64_t(outcome.warnings), "warning", "warnings"));
+  // The job counts the parts left out as warnings; the command line tells them as errors.
+  const std::uint64_t warnings =
+      std::uint64_t(std::max(outcome.warnings, 0)) -
+      std::min<std::uint64_t>(missing.diagnostics, std::uint64_t(std::max(outcome.warnings, 0)));
+  if (warnings > 0)
+    add(japanese ? "警告 " + std::to_string(warnings) + " 件" : plural(warnings, "warning", "warnings"));
   return line;
 }
 

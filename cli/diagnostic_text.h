@@ -27,6 +27,24 @@ enum class Language : std::uint8_t { english, japanese };
 // The system's words for an errno value, in the language when the C library has them.
 [[nodiscard]] std::string systemReason(int error, Language language);
 
+// The severity of a diagnostic's line: the job's, except that part of the game left out of a
+// database that is still written (an archive not read or damaged, pictures past the 2047 the
+// database holds, a picture or a script cut short) is an error, as the databases are incomplete.
+[[nodiscard]] Severity lineSeverity(DiagCode code) noexcept;
+
+// What a run left out of the databases it wrote, counted from the diagnostics it reported.
+struct PartsMissing {
+  std::uint64_t archivesNotRead = 0;  // picture archives that could not be read at all
+  std::uint64_t archivesDamaged = 0;  // picture archives read up to damage in their index
+  std::uint64_t picturesLeftOut = 0;  // pictures past the 2047 the image database holds
+  std::uint64_t picturesCut = 0;      // picture records cut at 64K
+  std::uint64_t scriptsCut = 0;       // scripts cut short
+  std::uint64_t diagnostics = 0;      // the diagnostics counted (the job counts them as warnings)
+
+  void add(const Diagnostic& diagnostic) noexcept;
+  [[nodiscard]] bool any() const noexcept { return diagnostics > 0; }
+};
+
 // "error", "warning", "note" in the language.
 [[nodiscard]] std::string_view severityWord(Severity severity, Language language) noexcept;
 
@@ -42,14 +60,16 @@ enum class Language : std::uint8_t { english, japanese };
 // The stage in words: "scenario 12/60", "picture 37/174 Back_c/背景/bg0188".
 [[nodiscard]] std::string statusText(const JobStatus& status, Language language);
 
-// The last line of a run: what was written and what was not, and how many warnings.
-// fileExists tells whether a database that was not written left an earlier file in place;
-// fileSize gives a written file's size in bytes.
+// The last line of a run: what was written, what was left out of it, what was not written
+// (the error lines before it say why), and how many warnings. fileExists tells whether a
+// database that was not written left an earlier file in place; fileSize gives a written file's
+// size in bytes.
 struct SummaryFiles {
   bool (*exists)(const std::string& path);
   std::uint64_t (*size)(const std::string& path);
 };
 [[nodiscard]] std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings,
-                                      Language language, const SummaryFiles& files);
+                                      Language language, const SummaryFiles& files,
+                                      const PartsMissing& missing = {});
 
 }  // namespace vurovaz::cli

@@ -44,6 +44,11 @@ TerminalPanel::TerminalPanel(const JobSettings& inputs, std::FILE* out, Terminal
 
 TerminalPanel::~TerminalPanel() { finish(); }
 
+PartsMissing TerminalPanel::missing() {
+  std::lock_guard lock(mutex_);
+  return missing_;
+}
+
 void TerminalPanel::finish() {
   std::lock_guard lock(mutex_);
   finishLine();
@@ -89,11 +94,14 @@ void TerminalPanel::finishLine() {
 }
 
 void TerminalPanel::report(const Diagnostic& diagnostic) {
-  const Severity severity = severityOf(diagnostic.code);
+  const Severity severity = lineSeverity(diagnostic.code);
   if (severity == Severity::note) return;  // the summary line tells how the run ended
   std::lock_guard lock(mutex_);
-  if (severity == Severity::warning) {
-    if (options_.quiet) return;
+  missing_.add(diagnostic);
+  // A flood is capped by the job's severity: a part left out is an error line, but there may
+  // be many of one kind (scripts cut short).
+  if (severityOf(diagnostic.code) == Severity::warning) {
+    if (options_.quiet && severity == Severity::warning) return;
     auto seen = std::ranges::find(warned_, diagnostic.code, &std::pair<DiagCode, std::uint64_t>::first);
     if (seen == warned_.end()) seen = warned_.insert(warned_.end(), {diagnostic.code, 0});
     if (++seen->second > kFloodLimit) return;
@@ -139,7 +147,7 @@ void TerminalPanel::showWarning(std::string_view text, std::string_view title) {
 MessageOnlyPanel::MessageOnlyPanel() : language_(languageFromEnvironment(std::getenv)) {}
 
 void MessageOnlyPanel::report(const Diagnostic& diagnostic) {
-  const Severity severity = severityOf(diagnostic.code);
+  const Severity severity = lineSeverity(diagnostic.code);
   if (severity == Severity::note) return;
   if (const auto text = diagnosticText(diagnostic, language_))
     std::fputs(diagnosticLine(severity, *text, language_).c_str(), stderr);

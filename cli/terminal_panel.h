@@ -45,6 +45,8 @@ class TerminalPanel final : public ConverterPanel {
 
   // Ends the progress line and sums up the floods; the run's summary follows it. Idempotent.
   void finish();
+  // What the run's diagnostics so far left out of the databases.
+  [[nodiscard]] PartsMissing missing();
 
  private:
   void status(std::string text);  // UTF-8, without control characters
@@ -63,6 +65,7 @@ class TerminalPanel final : public ConverterPanel {
   bool lineDrawn_ = false;
   std::string lastLine_;                                    // not drawn again while unchanged
   std::vector<std::pair<DiagCode, std::uint64_t>> warned_;  // warnings of each code so far
+  PartsMissing missing_;
 };
 
 // For commands that only read the game (catalog, preview): errors and warnings as lines on

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "gamewriter/archive_bytes.h"
+#include "gamewriter/game_file.h"
+#include "pdb/byte_sink.h"
 
 namespace vurovaz::gamewriter {
 namespace {
@@ -21,20 +22,36 @@ void appendInverted(std::vector<std::uint8_t>& out, std::string_view text) {
   for (const char c : text) out.push_back(static_cast<std::uint8_t>(~static_cast<std::uint8_t>(c)));
 }
 
-std::vector<std::uint8_t> dataBlock(const ImageArchivePicture& picture) {
+[[nodiscard]] bool drawnLater(const ImageArchivePicture& picture, const PixelSource& pixelsOf) {
+  return pixelsOf && picture.pixels.empty() && !picture.rawStream;
+}
+
+std::vector<std::uint8_t> dataBlock(const ImageArchivePicture& picture, std::size_t index,
+                                    const PixelSource& pixelsOf) {
   std::vector<std::uint8_t> block(kImageBlockSkipBytes, kBlockFill);
-  const std::vector<std::uint8_t> stream =
-      picture.rawStream ? *picture.rawStream : deflateAll(picture.pixels, "image archive", picture.level);
+  const std::vector<std::uint8_t> stream = picture.rawStream ? *picture.rawStream
+                                           : drawnLater(picture, pixelsOf)
+                                               ? deflateAll(pixelsOf(index), "image archive", picture.level)
+                                               : deflateAll(picture.pixels, "image archive", picture.level);
   block.insert(block.end(), stream.begin(), stream.end());
   return block;
 }
 
 // Every picture's data block. Deflating a large game's pictures takes most of its making, so
 // they are shared out among a few threads; each block depends on its own picture only.
-std::vector<std::vector<std::uint8_t>> dataBlocks(std::span<const ImageArchivePicture> pictures) {
+std::vector<std::vector<std::uint8_t>> dataBlocks(std::span<const ImageArchivePicture> pictures,
+                                                  const PixelSource& pixelsOf = {}) {
   constexpr std::size_t kBytesPerThread = std::size_t(16) << 20;
   std::size_t bytes = 0;
-  for (const auto& picture : pictures) bytes += picture.pixels.size();
+  for (const auto& picture : pictures) {
+    // A picture drawn later will have the pixels its rectangle holds.
+    const auto area = [](std::int32_t low, std::int32_t high) {
+      return high > low ? std::size_t(std::int64_t(high) - low) : std::size_t(0);
+    };
+    bytes += drawnLater(picture, pixelsOf)
+                 ? area(picture.left, picture.right) * area(picture.top, picture.bottom) * 4
+                 : picture.pixels.size();
+  }
   const std::size_t threads =
       std::min<std::size_t>({bytes / kBytesPerThread, std::max(1u, std::thread::hardware_concurrency()), 4});
   std::vector<std::vector<std::uint8_t>> blocks(pictures.size());
@@ -43,7 +60,7 @@ std::vector<std::vector<std::uint8_t>> dataBlocks(std::span<const ImageArchivePi
   std::mutex failureLock;
   const auto work = [&] {
     try {
-      for (std::size_t i; (i = next++) < pictures.size();) blocks[i] = dataBlock(pictures[i]);
+      for (std::size_t i; (i = next++) < pictures.size();) blocks[i] = dataBlock(pictures[i], i, pixelsOf);
     } catch (...) {
       const std::lock_guard lock(failureLock);
       failure = std::current_exception();
@@ -80,39 +97,61 @@ void appendRecord(std::vector<std::uint8_t>& out, const ImageArchivePicture& pic
   appendLe32(out, picture.dataOffset.value_or(offset));
 }
 
-}  // namespace
-
-ImageArchive imageArchive(std::span<const ImageArchivePicture> pictures, const ImageArchiveOptions& options) {
-  ImageArchive archive;
+// The header and the index, with each block's position, for blocks of the given sizes.
+std::vector<std::uint8_t> headerAndIndex(std::span<const ImageArchivePicture> pictures,
+                                         const std::vector<std::vector<std::uint8_t>>& blocks,
+                                         const ImageArchiveOptions& options, ImageArchive& archive) {
   archive.indexBytes = kImageArchiveHeaderBytes;
   for (const auto& picture : pictures) archive.indexBytes += recordBytes(picture);
-
-  const std::vector<std::vector<std::uint8_t>> blocks = dataBlocks(pictures);
   std::size_t position = archive.indexBytes;
   for (const auto& block : blocks) {
     archive.dataOffsets.push_back(static_cast<std::uint32_t>(position));
     position += block.size();
   }
-
-  std::vector<std::uint8_t>& out = archive.bytes;
-  out.reserve(position);
-  out.assign(kImageArchiveHeaderBytes - 4, kHeaderFill);
+  std::vector<std::uint8_t> out(kImageArchiveHeaderBytes - 4, kHeaderFill);
+  out.reserve(archive.indexBytes);
   appendLe32(out, options.count.value_or(static_cast<std::uint32_t>(pictures.size())));
   for (std::size_t i = 0; i < pictures.size(); ++i) appendRecord(out, pictures[i], archive.dataOffsets[i]);
+  return out;
+}
+
+}  // namespace
+
+ImageArchive imageArchive(std::span<const ImageArchivePicture> pictures, const ImageArchiveOptions& options) {
+  ImageArchive archive;
+  const std::vector<std::vector<std::uint8_t>> blocks = dataBlocks(pictures);
+  std::vector<std::uint8_t>& out = archive.bytes;
+  out = headerAndIndex(pictures, blocks, options, archive);
+  std::size_t size = out.size();
+  for (const auto& block : blocks) size += block.size();
+  out.reserve(size);
   for (const auto& block : blocks) out.insert(out.end(), block.begin(), block.end());
   if (options.fileBytes && *options.fileBytes < out.size()) out.resize(*options.fileBytes);
   return archive;
 }
 
+bool writeImageArchiveFile(const std::filesystem::path& gameFolder, std::string_view archive, ByteSpan bytes,
+                           std::string* error) {
+  return writeGameFile(
+      gameFolder, "Image", std::string(archive) + ".pcd",
+      [bytes](ByteSink& sink) { return sink.write(bytes); }, error);
+}
+
 bool writeImageArchiveFile(const std::filesystem::path& gameFolder, std::string_view archive,
-                           ByteSpan bytes) {
-  std::error_code error;
-  const auto folder = gameFolder / "Image";
-  std::filesystem::create_directories(folder, error);
-  if (error) return false;
-  std::ofstream file(folder / (std::string(archive) + ".pcd"), std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+                           std::span<const ImageArchivePicture> pictures, const PixelSource& pixelsOf,
+                           std::string* error) {
+  const std::vector<std::vector<std::uint8_t>> blocks = dataBlocks(pictures, pixelsOf);
+  ImageArchive layout;
+  const std::vector<std::uint8_t> index = headerAndIndex(pictures, blocks, {}, layout);
+  return writeGameFile(
+      gameFolder, "Image", std::string(archive) + ".pcd",
+      [&](ByteSink& sink) {
+        if (!sink.write(index)) return false;
+        for (const auto& block : blocks)
+          if (!sink.write(block)) return false;
+        return true;
+      },
+      error);
 }
 
 ImageArchivePicture namedPicture(std::string firstName, std::string secondName, int width, int height) {

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,10 +87,20 @@ struct ImageArchive {
 [[nodiscard]] ImageArchive imageArchive(std::span<const ImageArchivePicture> pictures,
                                         const ImageArchiveOptions& options = {});
 
-// Writes gameFolder/Image/<archive>.pcd (archive without extension, e.g. "Chr_c"), creating the
-// Image folder. False when it cannot.
+// Writes gameFolder/Image/<archive>.pcd (archive without extension, e.g. "Chr_c") through the
+// safe writer, creating the Image folder. False when it cannot; error then says why.
 [[nodiscard]] bool writeImageArchiveFile(const std::filesystem::path& gameFolder, std::string_view archive,
-                                         ByteSpan bytes);
+                                         ByteSpan bytes, std::string* error = nullptr);
+
+// The pixels of the picture at index i, for a picture that holds none.
+using PixelSource = std::function<std::vector<std::uint8_t>(std::size_t index)>;
+
+// The same file as imageArchive(pictures) once each picture's pixels are filled in, written
+// as above: a picture without pixels (and without a raw stream) takes pixelsOf(its index),
+// which is drawn, deflated and dropped in turn, so only the deflated streams are held at once.
+[[nodiscard]] bool writeImageArchiveFile(const std::filesystem::path& gameFolder, std::string_view archive,
+                                         std::span<const ImageArchivePicture> pictures,
+                                         const PixelSource& pixelsOf, std::string* error = nullptr);
 
 // An asymmetric picture of width x height BGRA pixels: every channel has its own gradient, so
 // flips, channel swaps and row order show. seed shifts all values, to tell pictures apart.

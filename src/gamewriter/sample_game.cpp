@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -738,15 +739,23 @@ constexpr PaintTexture::Strength kCelShading{4, 2};
 // streams deflate about 2.7:1, and zlib inflates them 2.6 times slower than libdeflate (2.3 for
 // that artwork).
 void paintOver(std::vector<SamplePicture>& pictures) {
-  const PaintTexture texture;
+  const auto texture = std::make_shared<const PaintTexture>();
   std::uint32_t seed = 0;
   for (auto& picture : pictures) {
     const int width = picture.stored.right - picture.stored.left;
     const int height = picture.stored.bottom - picture.stored.top;
     picture.stored.level = Z_DEFAULT_COMPRESSION;
     const PaintTexture::Strength k = picture.hasAlpha ? kCelShading : kPaint;
-    if (picture.stored.pixels.size() == std::size_t(width) * height * 4)
-      texture.apply(picture.stored.pixels, width, height, ++seed, k);
+    if (picture.draw) {
+      // Drawn later at the stage's size, as every further picture is.
+      picture.draw = [draw = std::move(picture.draw), texture, width, height, k, s = ++seed] {
+        std::vector<std::uint8_t> pixels = draw();
+        texture->apply(pixels, width, height, s, k);
+        return pixels;
+      };
+    } else if (picture.stored.pixels.size() == std::size_t(width) * height * 4) {
+      texture->apply(picture.stored.pixels, width, height, ++seed, k);
+    }
   }
 }
 
@@ -758,7 +767,8 @@ struct Rect {
 
 SamplePicture makePicture(std::string archive, std::string first, std::string second, Rect r,
                           std::vector<std::uint8_t> pixels, std::uint8_t hasAlpha,
-                          std::vector<std::string> parts, bool catalogued = true) {
+                          std::vector<std::string> parts, bool catalogued = true,
+                          std::function<std::vector<std::uint8_t>()> draw = {}) {
   SamplePicture p;
   p.archive = std::move(archive);
   p.stored.firstName = std::move(first);
@@ -771,6 +781,7 @@ SamplePicture makePicture(std::string archive, std::string first, std::string se
   p.hasAlpha = hasAlpha;
   p.parts = std::move(parts);
   p.catalogued = catalogued;
+  p.draw = std::move(draw);
   return p;
 }
 
@@ -857,20 +868,21 @@ void addFurtherPictures(std::vector<SamplePicture>& out, int count) {
     const std::string bg(kBackground);
     switch (i % 4) {
       case 0:
-        out.push_back(makePicture("Back_c", bg, std::string("bg") + number + kPsd, kStage,
-                                  i % 8 == 0 ? park(float(i % 5) / 4.f) : nightTown(std::uint32_t(i)), 0,
-                                  {bg, std::string("bg") + number}));
+        out.push_back(makePicture(
+            "Back_c", bg, std::string("bg") + number + kPsd, kStage, {}, 0, {bg, std::string("bg") + number},
+            true, [i] { return i % 8 == 0 ? park(float(i % 5) / 4.f) : nightTown(std::uint32_t(i)); }));
         break;
       case 1:
-        out.push_back(makePicture("Event_c", std::string("ev") + number, "a", kStage,
-                                  starrySky(std::uint32_t(i)), 0, {std::string("ev") + number, "a"}));
+        out.push_back(makePicture("Event_c", std::string("ev") + number, "a", kStage, {}, 0,
+                                  {std::string("ev") + number, "a"}, true,
+                                  [i] { return starrySky(std::uint32_t(i)); }));
         break;
       default: {
         Figure f = i % 4 == 2 ? kSakuyaFigure : kReiFigure;
         f.smile = i % 3 == 0;
-        out.push_back(makePicture("Chr_c", std::string("chr") + number, "pose",
-                                  {100 + 20 * (i % 20), 40, 420 + 20 * (i % 20), 600},
-                                  character(320, 560, f, 1.f), 1, {std::string("chr") + number, "pose"}));
+        out.push_back(makePicture(
+            "Chr_c", std::string("chr") + number, "pose", {100 + 20 * (i % 20), 40, 420 + 20 * (i % 20), 600},
+            {}, 1, {std::string("chr") + number, "pose"}, true, [f] { return character(320, 560, f, 1.f); }));
       }
     }
   }
@@ -999,7 +1011,7 @@ ScenarioScript furtherScript(int i, int count) {
 
 }  // namespace
 
-SampleGame sampleGame(const SampleGameOptions& options) {
+SampleGame sampleGameOutline(const SampleGameOptions& options) {
   SampleGame game;
   addBackgrounds(game.pictures);
   addEvents(game.pictures);
@@ -1015,18 +1027,37 @@ SampleGame sampleGame(const SampleGameOptions& options) {
   return game;
 }
 
-bool writeSampleGame(const std::filesystem::path& gameFolder, const SampleGame& game) {
+SampleGame sampleGame(const SampleGameOptions& options) {
+  SampleGame game = sampleGameOutline(options);
+  for (auto& picture : game.pictures) {
+    if (!picture.draw) continue;
+    picture.stored.pixels = picture.draw();
+    picture.draw = {};
+  }
+  return game;
+}
+
+bool writeSampleGame(const std::filesystem::path& gameFolder, const SampleGame& game, std::string* error) {
+  std::string ignored;
+  std::string& reason = error != nullptr ? *error : ignored;
   for (const char* archive : kSampleArchives) {
     std::vector<ImageArchivePicture> pictures;
-    for (const auto& picture : game.pictures)
-      if (picture.archive == archive) pictures.push_back(picture.stored);
-    if (!writeImageArchiveFile(gameFolder, archive, imageArchive(pictures).bytes)) return false;
+    std::vector<const SamplePicture*> sources;
+    for (const auto& picture : game.pictures) {
+      if (picture.archive != archive) continue;
+      pictures.push_back(picture.stored);
+      sources.push_back(&picture);
+    }
+    const auto pixelsOf = [&](std::size_t i) {
+      return sources[i]->draw ? sources[i]->draw() : std::vector<std::uint8_t>();
+    };
+    if (!writeImageArchiveFile(gameFolder, archive, pictures, pixelsOf, &reason)) return false;
   }
-  return writeScenarioArchiveFile(gameFolder, scenarioArchive(game.scripts));
+  return writeScenarioArchiveFile(gameFolder, scenarioArchive(game.scripts), &reason);
 }
 
 bool writeSampleGame(const std::filesystem::path& gameFolder, const SampleGameOptions& options) {
-  return writeSampleGame(gameFolder, sampleGame(options));
+  return writeSampleGame(gameFolder, sampleGameOutline(options));
 }
 
 }  // namespace vurovaz::gamewriter

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct SamplePicture {
   bool catalogued = true;
   std::uint8_t hasAlpha = 0;
   std::vector<std::string> parts;
+  // Set while the pixels are still to be drawn (and painted): see sampleGameOutline.
+  std::function<std::vector<std::uint8_t>()> draw{};
 };
 
 struct SampleGame {
@@ -52,10 +55,17 @@ struct SampleGame {
 inline constexpr const char* kSampleArchives[] = {"Back_c", "Event_c", "Chr_c", "sys_c"};
 
 [[nodiscard]] SampleGame sampleGame(const SampleGameOptions& options = {});
+// The same game with the pictures beyond the standard set not drawn yet (their draw set): what
+// tells the counts at once, and what writeSampleGame draws a few pictures at a time, so that the
+// largest game never holds all its pixels.
+[[nodiscard]] SampleGame sampleGameOutline(const SampleGameOptions& options = {});
 
-// Writes gameFolder/Image/*.pcd and gameFolder/system/text_data.wbc, creating the folders.
-// False when a file cannot be written.
-[[nodiscard]] bool writeSampleGame(const std::filesystem::path& gameFolder, const SampleGame& game);
+// Writes gameFolder/Image/*.pcd and gameFolder/system/text_data.wbc through the safe writer,
+// creating the folders (a link in a folder's or a file's place is refused), drawing the pictures
+// not drawn yet as it goes. False when a file cannot be written; error then says why ("Image/
+// Back_c.pcd: is not a regular file").
+[[nodiscard]] bool writeSampleGame(const std::filesystem::path& gameFolder, const SampleGame& game,
+                                   std::string* error = nullptr);
 [[nodiscard]] bool writeSampleGame(const std::filesystem::path& gameFolder,
                                    const SampleGameOptions& options = {});
 

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "gamewriter/archive_bytes.h"
+#include "gamewriter/game_file.h"
+#include "pdb/byte_sink.h"
 
 namespace vurovaz::gamewriter {
 namespace {}  // namespace
@@ -95,14 +96,10 @@ std::vector<std::uint8_t> scenarioArchive(std::span<const ScenarioScript> script
   return scenarioArchive(layoutScripts(scripts));
 }
 
-bool writeScenarioArchiveFile(const std::filesystem::path& gameFolder, ByteSpan archive) {
-  std::error_code error;
-  const auto folder = gameFolder / "system";
-  std::filesystem::create_directories(folder, error);
-  if (error) return false;
-  std::ofstream file(folder / "text_data.wbc", std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-  return static_cast<bool>(file);
+bool writeScenarioArchiveFile(const std::filesystem::path& gameFolder, ByteSpan archive, std::string* error) {
+  return writeGameFile(
+      gameFolder, "system", "text_data.wbc", [archive](ByteSink& sink) { return sink.write(archive); },
+      error);
 }
 
 }  // namespace vurovaz::gamewriter

@@ -95,7 +95,9 @@ struct ArchiveDamage {
                                                         const ArchiveDamage& damage = {});
 [[nodiscard]] std::vector<std::uint8_t> scenarioArchive(std::span<const ScenarioScript> scripts);
 
-// Writes gameFolder/system/text_data.wbc, creating the system folder. False when it cannot.
-[[nodiscard]] bool writeScenarioArchiveFile(const std::filesystem::path& gameFolder, ByteSpan archive);
+// Writes gameFolder/system/text_data.wbc through the safe writer, creating the system folder.
+// False when it cannot; error then says why.
+[[nodiscard]] bool writeScenarioArchiveFile(const std::filesystem::path& gameFolder, ByteSpan archive,
+                                            std::string* error = nullptr);
 
 }  // namespace vurovaz::gamewriter

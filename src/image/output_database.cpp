@@ -1,12 +1,28 @@
 #include "image/output_database.h"
 
 #include <string>
+#include <vector>
 
 #include "base/paths.h"
+#include "image/catalog.h"
 #include "jobapi/job_context.h"
 #include "pdb/pdb_format.h"
 
 namespace vurovaz {
+namespace {
+
+// The game's archives the run reads, so that no database is written over one of them.
+std::vector<FileIdentity> gameArchives(const std::string& gameFolder) {
+  std::vector<FileIdentity> files;
+  const auto add = [&](const std::string& path) {
+    if (const auto identity = fileIdentity(path)) files.push_back(*identity);
+  };
+  for (const ArchiveSource& source : kCatalogArchives) add(imageArchivePath(gameFolder, source.name));
+  add(scenarioArchivePath(gameFolder));
+  return files;
+}
+
+}  // namespace
 
 OutputDatabase::OutputDatabase(const OutputDatabaseKind& kind) : kind_(kind), database_(makeDatabase()) {
   (void)database_->setHeader(kind.name, kind.type, kDatabaseCreator);
@@ -29,8 +45,11 @@ void OutputDatabase::writeOut(JobContext& context, int progressAt, std::size_t c
   context.reportProgress(progressAt);
   context.showStatus({.stage = Stage::writing, .database = kind_.database});
   const std::string path = outputFilePath(context.settings().outputFolder, kind_.fileName);
-  const FileWriteResult written = database_->writeTo(
-      path, {.stillWanted = [&] { return !context.cancelRequested(); }, .guard = context.commitGuard()});
+  const std::vector<FileIdentity> inputs = gameArchives(context.settings().gameFolder);
+  const FileWriteResult written =
+      database_->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); },
+                                .guard = context.commitGuard(),
+                                .inputs = inputs});
   if (written.ok()) {
     context.report({.code = kind_.written, .path = path, .count = count});
   } else if (written.status != WriteStatus::abandoned) {

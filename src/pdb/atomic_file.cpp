@@ -1,8 +1,10 @@
 #include "pdb/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "base/paths.h"
@@ -66,7 +68,7 @@ class FileSink final : public ByteSink {
 
 // Writes produce's bytes into a new temporary file beside path and renames it over path. The
 // caller holds the folder's lock when there is one.
-[[nodiscard]] FileWriteResult writeAndRename(const std::string& path,
+[[nodiscard]] FileWriteResult writeAndRename(const std::string& path, std::uint32_t keptMode,
                                              const std::function<bool(ByteSink&)>& produce,
                                              const ReplaceOptions& options) {
   TemporaryFile file;  // removed on every return before the rename
@@ -74,6 +76,8 @@ class FileSink final : public ByteSink {
   for (int attempt = 0; attempt < kCreateAttempts && error == EEXIST; ++attempt)
     error = file.create(path + "." + randomLetters() + std::string(kTemporarySuffix));
   if (error != 0) return failure(WriteStatus::cannotCreate, error);
+  if (keptMode != 0 && (error = file.keepMode(keptMode)) != 0)
+    return failure(WriteStatus::cannotCreate, error);
 
   FileSink sink(file);
 
@@ -114,6 +118,8 @@ std::string describeWriteFailure(const FileWriteResult& result) {
       return "another conversion is writing here";
     case WriteStatus::abandoned:
       return "cancelled before the file was replaced";
+    case WriteStatus::isInput:
+      return "is a file this command reads";
     case WriteStatus::cannotCreate:
       text = "cannot create a temporary file";
       break;
@@ -131,20 +137,58 @@ std::string describeWriteFailure(const FileWriteResult& result) {
   return text;
 }
 
+FolderLock::FolderLock(const std::string& folder) : folder_(std::make_unique<OutputFolder>(folder)) {}
+
+FolderLock::~FolderLock() = default;
+
+FolderLock::Result FolderLock::lock(const std::function<void()>& onFirstWait,
+                                    const std::function<bool()>& keepWaiting) {
+  constexpr auto kTry = std::chrono::milliseconds(50);
+  for (bool first = true;; first = false) {
+    if (!first && keepWaiting && !keepWaiting()) return Result::gaveUp;
+    switch (folder_->lock(first ? std::chrono::milliseconds(0) : kTry)) {
+      case LockState::locked:
+        held_ = true;
+        return Result::locked;
+      case LockState::unavailable:
+        return Result::unavailable;
+      case LockState::busy:
+        if (first && onFirstWait) onFirstWait();
+        break;
+    }
+  }
+}
+
 FileWriteResult replaceFile(const std::string& path, const std::function<bool(ByteSink&)>& produce,
                             const ReplaceOptions& options) {
   const std::size_t nameStart = fileNameStart(path);
   const std::string fileName = path.substr(nameStart);
-  if (targetKind(path) == TargetKind::other) return failure(WriteStatus::notRegular);
+  const Target target = inspectTarget(path);
+  if (target.kind == TargetKind::other) return failure(WriteStatus::notRegular);
+  const auto isTarget = [&](const FileIdentity& input) { return input == target.identity; };
+  if (target.kind == TargetKind::regular &&
+      std::any_of(options.inputs.begin(), options.inputs.end(), isTarget))
+    return failure(WriteStatus::isInput);
 
-  OutputFolder folder(nameStart == 0 ? std::string(".") : path.substr(0, nameStart));
-  const LockState lock = folder.lock(options.lockWait);
-  if (lock == LockState::busy) return failure(WriteStatus::busy);
-  folder.removeStaleTemporaries(fileName);
+  std::optional<OutputFolder> own;
+  OutputFolder* folder = nullptr;
+  if (options.heldLock != nullptr && options.heldLock->held()) {
+    folder = &options.heldLock->folder();
+  } else {
+    folder = &own.emplace(nameStart == 0 ? std::string(".") : path.substr(0, nameStart));
+    if (folder->lock(options.lockWait) == LockState::busy) return failure(WriteStatus::busy);
+  }
+  folder->removeStaleTemporaries(fileName);
 
-  const FileWriteResult result = writeAndRename(path, produce, options);
-  if (result.ok()) folder.sync();
+  const FileWriteResult result =
+      writeAndRename(path, target.kind == TargetKind::regular ? target.mode : 0, produce, options);
+  if (result.ok()) folder->sync();
   return result;
+}
+
+FileWriteResult writeFile(const std::string& path, ByteSpan bytes, const ReplaceOptions& options) {
+  return replaceFile(
+      path, [bytes](ByteSink& sink) { return sink.write(bytes); }, options);
 }
 
 }  // namespace vurovaz

@@ -25,10 +25,13 @@ struct DirClose {
 
 }  // namespace
 
-TargetKind targetKind(const std::string& path) {
+Target inspectTarget(const std::string& path) {
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return TargetKind::missing;
-  return S_ISREG(info.st_mode) ? TargetKind::regular : TargetKind::other;
+  if (lstat(path.c_str(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) return {.kind = TargetKind::other};
+  return {.kind = TargetKind::regular,
+          .identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+          .mode = static_cast<std::uint32_t>(info.st_mode & 0777)};
 }
 
 OutputFolder::OutputFolder(std::string folder) : folder_(std::move(folder)) {
@@ -90,6 +93,10 @@ int TemporaryFile::create(const std::string& path) {
   return 0;
 }
 
+int TemporaryFile::keepMode(std::uint32_t mode) {
+  return fchmod(descriptor(handle_), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
 int TemporaryFile::write(ByteSpan bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor(handle_), bytes.data(), bytes.size());
@@ -123,5 +130,15 @@ int TemporaryFile::renameOver(const std::string& target) {
 }
 
 }  // namespace vurovaz::atomic_file_system
+
+namespace vurovaz {
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace vurovaz
 
 #endif

@@ -8,11 +8,18 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "pdb/atomic_file.h"
 
 namespace vurovaz::atomic_file_system {
 
 enum class TargetKind : std::uint8_t { missing, regular, other };
-[[nodiscard]] TargetKind targetKind(const std::string& path);
+// What stands at the target's name, the name itself (a link is other).
+struct Target {
+  TargetKind kind = TargetKind::missing;
+  FileIdentity identity{};
+  std::uint32_t mode = 0;  // regular: the permission bits (POSIX), 0 where there are none
+};
+[[nodiscard]] Target inspectTarget(const std::string& path);
 
 enum class LockState : std::uint8_t {
   locked,       // this writer alone creates and renames temporary files in the folder now
@@ -29,6 +36,7 @@ class OutputFolder {
   OutputFolder& operator=(const OutputFolder&) = delete;
 
   [[nodiscard]] LockState lock(std::chrono::milliseconds wait);
+  [[nodiscard]] bool locked() const noexcept { return locked_; }
   // Removes the temporary files of target (a file name) whose writers are gone.
   void removeStaleTemporaries(std::string_view target);
   // Makes the folder's new entries durable; best effort, the rename has happened already.
@@ -51,6 +59,8 @@ class TemporaryFile {
 
   // 0, or the errno of the failure (EEXIST when the name is taken, by a file or a link).
   [[nodiscard]] int create(const std::string& path);
+  // Gives the open file the permission bits of the file it will replace: 0, or the errno.
+  [[nodiscard]] int keepMode(std::uint32_t mode);
   // 0, or the errno of the failed write.
   [[nodiscard]] int write(ByteSpan bytes);
   // Syncs and closes: 0, or the errno of the failure.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "pdb/atomic_file.h"
@@ -45,12 +46,27 @@ namespace {
 
 }  // namespace
 
-TargetKind targetKind(const std::string& path) {
+// The volume and file index of the file at path: flags 0 follows a link to its target,
+// FILE_FLAG_OPEN_REPARSE_POINT opens the link itself.
+[[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path, DWORD flags) {
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+Target inspectTarget(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return TargetKind::missing;
-  return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)
-             ? TargetKind::other
-             : TargetKind::regular;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+    return {.kind = TargetKind::other};
+  return {.kind = TargetKind::regular,
+          .identity = identityOf(path, FILE_FLAG_OPEN_REPARSE_POINT).value_or(FileIdentity{})};
 }
 
 OutputFolder::OutputFolder(std::string folder) : folder_(std::move(folder)) {}
@@ -97,6 +113,9 @@ int TemporaryFile::create(const std::string& path) {
   return 0;
 }
 
+// The file's attributes come with the replace: MoveFileEx keeps the new file's, as a new file's.
+int TemporaryFile::keepMode(std::uint32_t) { return 0; }
+
 int TemporaryFile::write(ByteSpan bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
@@ -129,5 +148,13 @@ void TemporaryFile::remove() noexcept {
 }
 
 }  // namespace vurovaz::atomic_file_system
+
+namespace vurovaz {
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  return atomic_file_system::identityOf(path, 0);
+}
+
+}  // namespace vurovaz
 
 #endif

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "base/paths.h"
 #include "imaging/compress.h"
@@ -399,21 +397,14 @@ struct RecordImage {
   }
 };
 
-std::filesystem::path pathOf(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-// Whether both paths name one file (one that exists).
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return !a.empty() && !b.empty() && std::filesystem::equivalent(pathOf(a), pathOf(b), error) && !error;
-}
-
-// Writes one PNG file through the safe writer; "path: reason" when it was not written.
-std::string writePngFile(const std::string& path, const std::string& input,
+// Writes one PNG file through the safe writer, never over the database read; "path: reason"
+// when it was not written.
+std::string writePngFile(const std::string& path, std::span<const FileIdentity> inputs,
                          const std::function<bool(ByteSink&)>& produce) {
-  if (sameFile(path, input)) return path + ": it is the database being previewed";
-  const FileWriteResult result = replaceFile(path, produce);
+  ReplaceOptions options;
+  options.inputs = inputs;
+  const FileWriteResult result = replaceFile(path, produce, options);
+  if (result.status == WriteStatus::isInput) return path + ": it is the database being previewed";
   return result.ok() ? std::string() : path + ": " + describeWriteFailure(result);
 }
 
@@ -422,7 +413,10 @@ std::string writePngFile(const std::string& path, const std::string& input,
 PreviewReport previewDatabase(std::span<const PdbRecordView> records, const PreviewOptions& options) {
   PreviewReport report;
   report.records = records.size();
-  if (sameFile(options.sheet, options.input)) {
+  std::vector<FileIdentity> inputs;
+  if (const auto input = fileIdentity(options.input)) inputs.push_back(*input);
+  // The sheet comes last: named as the database, it is refused before any file is written.
+  if (!options.sheet.empty() && !inputs.empty() && fileIdentity(options.sheet) == inputs.front()) {
     report.writeFailure = options.sheet + ": it is the database being previewed";
     return report;
   }
@@ -464,7 +458,7 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
       report.cut.push_back(recordLabel(r) + note);
     }
     if (!options.outFolder.empty()) {
-      report.writeFailure = writePngFile(folder + previewFileName(r + 1), options.input, [&](ByteSink& sink) {
+      report.writeFailure = writePngFile(folder + previewFileName(r + 1), inputs, [&](ByteSink& sink) {
         return writePng(sink, *image, options.scale);
       });
       if (!report.writeFailure.empty()) return report;
@@ -483,7 +477,7 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
       out.push_back(std::move(cell));
     }
   };
-  report.writeFailure = writePngFile(options.sheet, options.input,
+  report.writeFailure = writePngFile(options.sheet, inputs,
                                      [&](ByteSink& sink) { return writeContactSheet(sink, spec, cells); });
   report.sheetWritten = report.writeFailure.empty();
   return report;

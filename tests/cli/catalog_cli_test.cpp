@@ -60,7 +60,7 @@ TEST(CatalogCommand, MessagesGoToStderrAndFailTheRun) {
   write(game, "sys_c", {});
   const Outcome run = vurovaz("catalog --game '" + game.path().string() + "'");  // no trailing separator
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vurovaz: warning: cannot read " + (game / "Image" / "Event_c.pcd").string() +
+  EXPECT_EQ(run.err, "vurovaz: error: cannot read " + (game / "Image" / "Event_c.pcd").string() +
                          ": No such file or directory; its pictures are left out\n");
   EXPECT_EQ(run.out, std::string(kHeader) + "1\t0\tBack_c\tbg/1\t0\t0\t800\t600\t0\n");
 

@@ -144,7 +144,9 @@ TEST(Cli, AcceptedModesRunTheJobWhichReportsTheBrokenGame) {
     const Outcome run = vurovaz("convert --game " + quoted(out / "game") + " --out " + quoted(out.path()) +
                                 " --mode " + mode);
     EXPECT_EQ(run.status, 1) << mode << ": " << run.err;
-    EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures found in "), std::string::npos)
+    EXPECT_NE(run.err.find("vurovaz: error: no pictures found in "), std::string::npos)
+        << mode << ": " << run.err;
+    EXPECT_NE(run.err.find("\nqlrimg.pdb not written (see the error above)"), std::string::npos)
         << mode << ": " << run.err;
   }
 }
@@ -155,7 +157,8 @@ TEST(Cli, GameFolderFromTheEnvironmentAndPlainOutput) {
   const Outcome run = vurovaz("convert --files images --jobs 2 --out " + quoted(out.path()),
                               "VUROVAZ_GAME_DIR=" + quoted(out / "game"));
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("\nqlrimg.pdb not written: no pictures found in "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("vurovaz: error: no pictures found in "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nqlrimg.pdb not written (see the error above)"), std::string::npos) << run.err;
   for (const char c : run.out + run.err)
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control character " << int(c);
 }

@@ -73,6 +73,14 @@ void removeArchive(const fs::path& game, const char* archive) {
   fs::remove(game / "Image" / (std::string(archive) + ".pcd"));
 }
 
+// The sample game without its first background: the scripts that show it are warned about, and
+// nothing of the game is left unread.
+void withoutOnePicture(const fs::path& game) {
+  gamewriter::SampleGame sample = gamewriter::sampleGame();
+  sample.pictures.erase(sample.pictures.begin());
+  ASSERT_TRUE(gamewriter::writeSampleGame(game, sample));
+}
+
 std::vector<Case> cases() {
   const std::string typo = "no game data in {root}/gmae: none of " + std::string(kLookedFor) + " is there";
   return {
@@ -143,20 +151,23 @@ std::vector<Case> cases() {
        [](const fs::path& game) { fs::remove_all(game / "Image"); },
        "--game {game} --out {out}",
        1,
-       {"vurovaz: warning: cannot read {game}/Image/Back_c.pcd: No such file or directory; its pictures are "
+       {"vurovaz: error: cannot read {game}/Image/Back_c.pcd: No such file or directory; its pictures are "
         "left out",
-        "vurovaz: warning: cannot read {game}/Image/sys_c.pcd: No such file or directory; its pictures are "
+        "vurovaz: error: cannot read {game}/Image/sys_c.pcd: No such file or directory; its pictures are "
         "left out",
         "vurovaz: warning: script 0140: picture 背景/教室２ not found; the script shows no picture there",
         "vurovaz: error: no pictures found in {game}/Image",
-        "wrote {out}/qlrscn.pdb (6 scripts); qlrimg.pdb not written: no pictures found in {game}/Image; "
-        "existing "
-        "file left unchanged; 24 warnings"},
+        "wrote {out}/qlrscn.pdb (6 scripts); incomplete: 4 picture archives not read; qlrimg.pdb not written "
+        "(see the error above); existing file left unchanged; 20 warnings"},
        {"vurovaz: 警告: スクリプト0140: 画像 背景/教室２ が見つかりません; そこでは画像を表示しません",
-        "vurovaz: エラー: {game}/Image に画像が見つかりません"},
+        "vurovaz: エラー: {game}/Image に画像が見つかりません",
+        "{out}/qlrscn.pdb (スクリプト 6 本) を書き出しました; 不完全: 画像アーカイブ 4 "
+        "個を読み込めませんでした; "
+        "qlrimg.pdb を作成しませんでした (理由は上のエラーのとおり); 既存のファイルはそのままです; 警告 20 "
+        "件"},
        Left::earlier,
        Left::written},
-      {"a picture cut short names its archive and picture",
+      {"a picture cut short names its archive and picture, and the summary does not repeat it",
        [](const fs::path& game) {
          const fs::path back = game / "Image" / "Back_c.pcd";
          fs::resize_file(back, fs::file_size(back) - 100);
@@ -164,35 +175,55 @@ std::vector<Case> cases() {
        "--game {game} --out {out}",
        1,
        {"vurovaz: error: picture Back_c/背景/祐美部屋: zlib inflate error: unexpected end of file",
-        "wrote {out}/qlrscn.pdb (6 scripts); qlrimg.pdb not written: picture Back_c/背景/祐美部屋: zlib "
-        "inflate "
-        "error: unexpected end of file; existing file left unchanged"},
+        "wrote {out}/qlrscn.pdb (6 scripts); qlrimg.pdb not written (see the error above); existing file "
+        "left "
+        "unchanged"},
        {"vurovaz: エラー: 画像 Back_c/背景/祐美部屋: zlib:inflate error: unexpected end of file"},
        Left::earlier,
        Left::written},
-      {"a database that cannot be written",
-       nullptr,
-       "--game {game} --out {out} --files images",
+      // Found before anything is read: the broken game's archives are never reached.
+      {"a database that cannot be written fails the run before the work",
+       [](const fs::path& game) { fs::remove(game / "Image" / "Back_c.pcd"); },
+       "--game {game} --out {out}",
        1,
        {"vurovaz: error: cannot write {out}/qlrimg.pdb: is not a regular file",
-        "qlrimg.pdb not written: {out}/qlrimg.pdb: is not a regular file"},
+        "qlrimg.pdb not written (see the error above); qlrscn.pdb not written; existing file left unchanged"},
        {"vurovaz: エラー: qlrimg.pdbの作成に失敗しました: {out}/qlrimg.pdb: is not a regular file"},
        Left::blocked,
-       Left::earlier},
-      {"a flood of missing pictures is summed up, and the run succeeds",
+       Left::earlier,
+       true},
+      {"archives that cannot be read fail the run, though the rest is converted",
        [](const fs::path& game) {
          ASSERT_TRUE(gamewriter::writeSampleGame(game, {.pictures = 160, .scripts = 80}));
          removeArchive(game, "Back_c");
          removeArchive(game, "Event_c");
        },
        "--game {game} --out {out} --files scenario",
-       0,
-       {"vurovaz: warning: cannot read {game}/Image/Back_c.pcd: No such file or directory; its pictures are "
+       1,
+       {"vurovaz: error: cannot read {game}/Image/Back_c.pcd: No such file or directory; its pictures are "
         "left out",
         "vurovaz: warning: and 66 more pictures not found",
-        "wrote {out}/qlrscn.pdb (80 scripts); 88 warnings"},
+        "wrote {out}/qlrscn.pdb (80 scripts); incomplete: 2 picture archives not read; 86 warnings"},
        {"vurovaz: 警告: ほかに 66 枚の画像が見つかりません",
-        "{out}/qlrscn.pdb (スクリプト 80 本) を書き出しました; 警告 88 件"},
+        "{out}/qlrscn.pdb (スクリプト 80 本) を書き出しました; 不完全: 画像アーカイブ 2 "
+        "個を読み込めませんでした; "
+        "警告 86 件"},
+       Left::earlier,
+       Left::written},
+      {"warnings alone leave the status 0; mode names in any case",
+       withoutOnePicture,
+       "--game {game} --out {out} --files scenario --mode 320X320-8BPP",
+       0,
+       {"wrote {out}/qlrscn.pdb (6 scripts); 1 warning"},
+       {},
+       Left::earlier,
+       Left::written},
+      {"--strict makes warnings fail the run; hex codes in any case",
+       withoutOnePicture,
+       "--game {game} --out {out} --files scenario --strict --mode 0X90",
+       1,
+       {"wrote {out}/qlrscn.pdb (6 scripts); 1 warning"},
+       {},
        Left::earlier,
        Left::written},
   };

@@ -140,6 +140,7 @@ TEST(SummaryLine, SaysWhatWasWrittenAndWhatWasNot) {
     Language language;
     SummaryFiles files;
     const char* line;
+    PartsMissing missing{};
   } cases[] = {
       {"both written",
        {.warnings = 11, .images = images, .scenario = scenario},
@@ -158,9 +159,8 @@ TEST(SummaryLine, SaysWhatWasWrittenAndWhatWasNot) {
        all,
        Language::english,
        {everyFile, twoMebibytes},
-       "wrote out/qlrscn.pdb (60 scripts); qlrimg.pdb not written: picture Back_c/b: zlib inflate error: "
-       "oops; "
-       "existing file left unchanged"},
+       "wrote out/qlrscn.pdb (60 scripts); qlrimg.pdb not written (see the error above); existing file left "
+       "unchanged"},
       {"a failed write says where and why",
        {.errors = 1,
         .scenario = {.failure = Diagnostic{.code = DiagCode::scenarioNotWritten,
@@ -169,7 +169,7 @@ TEST(SummaryLine, SaysWhatWasWrittenAndWhatWasNot) {
        scenarioOnly,
        Language::japanese,
        {noFiles, twoMebibytes},
-       "qlrscn.pdb を作成しませんでした: out/qlrscn.pdb: cannot create a temporary file: Permission denied"},
+       "qlrscn.pdb を作成しませんでした (理由は上のエラーのとおり)"},
       {"cancelled before anything was written",
        {.cancelled = true},
        all,
@@ -183,9 +183,28 @@ TEST(SummaryLine, SaysWhatWasWrittenAndWhatWasNot) {
        {everyFile, twoMebibytes},
        "out/qlrimg.pdb (画像 174 枚, 1.9 MiB) を書き出しました; qlrscn.pdb を作成しませんでした; "
        "既存のファイルはそのままです; 警告 2 件"},
+      // The parts left out are counted by the job as warnings and told as what is missing.
+      {"written from part of the game",
+       {.warnings = 9, .images = images, .scenario = scenario},
+       all,
+       Language::english,
+       {noFiles, twoMebibytes},
+       "wrote out/qlrimg.pdb (174 pictures, 1.9 MiB) and out/qlrscn.pdb (60 scripts); incomplete: 3 picture "
+       "archives not read, 79 pictures past the 2047 the image database holds left out, 1 script cut short; "
+       "4 warnings",
+       {.archivesNotRead = 3, .picturesLeftOut = 79, .scriptsCut = 1, .diagnostics = 5}},
+      {"written from part of the game, in Japanese",
+       {.warnings = 1, .scenario = scenario},
+       scenarioOnly,
+       Language::japanese,
+       {noFiles, twoMebibytes},
+       "out/qlrscn.pdb (スクリプト 60 本) を書き出しました; 不完全: 画像アーカイブ 1 "
+       "個は壊れた所までしか読めません"
+       "でした",
+       {.archivesDamaged = 1, .diagnostics = 1}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(summaryLine(c.outcome, c.settings, c.language, c.files), c.line) << c.what;
+    EXPECT_EQ(summaryLine(c.outcome, c.settings, c.language, c.files, c.missing), c.line) << c.what;
 }
 
 }  // namespace

@@ -90,10 +90,11 @@ TEST(TerminalPanel, TerminalOutputRedrawsOneLineAndEndsItBeforeMessages) {
       "\r  0.0%  \x1b[K"
       "\r  0.0%  picture 1/2 Back_c/背景/教室\x1b[K"
       "\r  0.5%  picture 1/2 Back_c/背景/教室\x1b[K\n"
-      "vurovaz: warning: picture Back_c/背景/教室: the record is over 64K; it keeps its first 65,534 bytes\n"
+      "vurovaz: error: picture Back_c/背景/教室: the record is over 64K; it keeps its first 65,534 bytes\n"
       "\r  0.5%  writing qlrimg.pdb\x1b[K\n");
 }
 
+// A script cut short is a part of the game left out: an error line, shown also when quiet.
 TEST(TerminalPanel, AFloodOfOneWarningIsSummedUpAndQuietKeepsOnlyErrors) {
   const auto flood = [](TerminalPanel& panel) {
     for (int i = 0; i < 25; ++i) {
@@ -112,9 +113,11 @@ TEST(TerminalPanel, AFloodOfOneWarningIsSummedUpAndQuietKeepsOnlyErrors) {
       flood(panel);
     }
     const std::string text = out.text();
+    const std::string cut =
+        "vurovaz: error: script 0009 is too long; it was cut after the last instruction that fit\n";
     const std::string error = "vurovaz: error: cannot write /out/qlrimg.pdb: disk full\n";
     if (quiet) {
-      EXPECT_EQ(text, error);
+      EXPECT_EQ(text, cut + error);
       continue;
     }
     std::string expected;
@@ -125,7 +128,7 @@ TEST(TerminalPanel, AFloodOfOneWarningIsSummedUpAndQuietKeepsOnlyErrors) {
           "vurovaz: warning: script %04d: picture p%d not found; the script shows no picture there\n", i, i);
       expected += line;
     }
-    expected += "vurovaz: warning: script 0009 is too long; it was cut after the last instruction that fit\n";
+    expected += cut;
     expected += error;
     expected += "vurovaz: warning: and 5 more pictures not found\n";
     EXPECT_EQ(text, expected);
@@ -144,7 +147,7 @@ TEST(TerminalPanel, JapaneseLinesUseThePanelsTexts) {
   }
   EXPECT_EQ(out.text(),
             "vurovaz: エラー: 画像 Chr_c/祐美/通常: zlib:inflate error: incorrect header check\n"
-            "vurovaz: 警告: 画像が多すぎます: 53 枚を読み込みませんでした\n");
+            "vurovaz: エラー: 画像が多すぎます: 53 枚を読み込みませんでした\n");
 }
 
 TEST(TerminalPanel, ControlCharactersInGameTextAreShownAsEscapesAndInputsAreHandedOver) {

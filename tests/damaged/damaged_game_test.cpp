@@ -151,31 +151,33 @@ ImageArchivePicture dot(int i) {
   return p;
 }
 
+// A database written from a game of which part could not be read (an archive missing or damaged,
+// pictures past the catalog's room) is a failure, status 1, though the conversion goes on.
 std::vector<Case> cases() {
   std::vector<Case> all = {
       {"Undamaged", [](Game&) {}, {}, 0, kAll, true},
       {"BackMissing",
        [](Game& g) { g.missing[kBack] = true; },
        {"Back_c.pcd が読み込めませんでした"},
-       0,
+       1,
        int(catalogued()) - 6,
        true},
       {"EventMissing",
        [](Game& g) { g.missing[kEvent] = true; },
        {"Event_c.pcd が読み込めませんでした"},
-       0,
+       1,
        int(catalogued()) - 4,
        true},
       {"ChrMissing",
        [](Game& g) { g.missing[kChr] = true; },
        {"Chr_c.pcd が読み込めませんでした"},
-       0,
+       1,
        int(catalogued()) - 7,
        true},
       {"SysMissing",
        [](Game& g) { g.missing[kSys] = true; },
        {"sys_c.pcd が読み込めませんでした"},
-       0,
+       1,
        int(catalogued()) - 9,
        true},
       // The first record survives the cut; its data block went with the rest of the file.
@@ -189,13 +191,13 @@ std::vector<Case> cases() {
       {"CountFarBeyondRecords",
        [](Game& g) { g.options[kEvent].count = 1000000; },
        {"Event_c.pcd の目録が壊れています"},
-       0,
+       1,
        kAll,
        true},
       {"NameLengthMaximum",
        [](Game& g) { g.picture(kEvent, "花火").stored.firstLength = 0x7FFFFFFF; },
        {"Event_c.pcd の目録が壊れています"},
-       0,
+       1,
        int(catalogued()) - 3,
        true},
       // A negative length reads as an empty first name: the picture is catalogued as 花火 alone, so
@@ -267,7 +269,7 @@ std::vector<Case> cases() {
       {"EmptyArchiveFile",
        [](Game& g) { g.options[kChr].fileBytes = 0; },
        {"Chr_c.pcd の目録が壊れています"},
-       0,
+       1,
        int(catalogued()) - 7,
        true},
       // The catalog keeps 2047 pictures; converting them all is left to the fuzzers' speed.
@@ -280,7 +282,7 @@ std::vector<Case> cases() {
          }
        },
        {"画像が多すぎます\n" + std::to_string(catalogued() + 2100 - 2047) + " 枚を読み込みませんでした"},
-       0,
+       1,
        kNone,
        true,
        "scenario"},

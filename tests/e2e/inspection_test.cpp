@@ -381,8 +381,9 @@ TEST(PreviewTransparency, TheGuessMatchesTheCatalogOnHardPictures) {
   }
 }
 
-// A noisy background in the 320-pixel 8-bit mode needs more than 64K: the record is cut, and the
-// preview shows what it holds instead of failing.
+// A noisy background in the 320-pixel 8-bit mode needs more than 64K: the record is cut (an
+// error of the conversion, which still writes it), and the preview shows what it holds instead
+// of failing.
 TEST(PreviewCutRecords, ShowWhatDecodesAndSaySo) {
   test::TempDir dir;
   const fs::path game = dir.path() / "game";
@@ -398,7 +399,8 @@ TEST(PreviewCutRecords, ShowWhatDecodesAndSaySo) {
     ASSERT_TRUE(gamewriter::writeImageArchiveFile(game, archive, gamewriter::imageArchive({}).bytes));
   const ProgramRun converted = vurovaz("convert --game " + q(game) + " --out " + q(dir.path()) +
                                        " --mode 320x320-8bpp --files images");
-  ASSERT_EQ(converted.status, 0) << converted.err;
+  ASSERT_EQ(converted.status, 1) << converted.err;
+  ASSERT_NE(converted.err.find("; incomplete: 1 picture cut at 64K"), std::string::npos) << converted.err;
   const ProgramRun run = vurovaz("preview " + q(dir.path() / "qlrimg.pdb") + " --out " + q(dir.path() / "p") +
                                  " --game " + q(game));
   EXPECT_EQ(run.status, 0) << run.err;

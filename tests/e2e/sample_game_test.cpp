@@ -95,6 +95,26 @@ TEST(SampleGame, SameBytesOnEveryRun) {
   EXPECT_EQ(files, 5u) << "four image archives and the scenario archive";
 }
 
+// A large game is drawn a few pictures at a time as it is written, and comes out as the same
+// bytes as the game drawn whole first, flat or painted.
+TEST(SampleGame, DrawnAsWrittenIsTheGameDrawnFirst) {
+  for (const auto art : {gamewriter::SampleArt::flat, gamewriter::SampleArt::painted}) {
+    const gamewriter::SampleGameOptions options{.pictures = 45, .scripts = 8, .art = art};
+    const gamewriter::SampleGame outline = gamewriter::sampleGameOutline(options);
+    EXPECT_EQ(
+        std::count_if(outline.pictures.begin(), outline.pictures.end(),
+                      [](const SamplePicture& p) { return p.draw != nullptr && p.stored.pixels.empty(); }),
+        45 - static_cast<std::ptrdiff_t>(sample().game.pictures.size()))
+        << "the pictures beyond the standard set wait to be drawn";
+    test::TempDir drawnFirst, drawnAsWritten;
+    ASSERT_TRUE(gamewriter::writeSampleGame(drawnFirst.path(), gamewriter::sampleGame(options)));
+    ASSERT_TRUE(gamewriter::writeSampleGame(drawnAsWritten.path(), options));
+    for (const char* file : {"Image/Back_c.pcd", "Image/Event_c.pcd", "Image/Chr_c.pcd", "Image/sys_c.pcd",
+                             "system/text_data.wbc"})
+      EXPECT_TRUE(readFile(drawnFirst / file) == readFile(drawnAsWritten / file)) << file;
+  }
+}
+
 TEST(SampleGame, CatalogHoldsExactlyThePicturesTheFilterKeeps) {
   const ImageCatalog catalog = catalogOf(sample().dir.folder());
   const std::size_t count = catalogCount(catalog);

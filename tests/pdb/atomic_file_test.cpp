@@ -209,6 +209,69 @@ TEST(ReplaceFile, AWriteNoLongerWantedBeforeTheRenameChangesNothing) {
   EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
+// A replaced file keeps its permission bits whatever the umask; a new one takes the umask's.
+TEST(ReplaceFile, AReplacedFileKeepsItsPermissionBits) {
+  const mode_t oldMask = umask(022);
+  for (const mode_t mode : {0600, 0640, 0444, 0755}) {
+    test::TempDir dir;
+    const auto path = dir / "qlrimg.pdb";
+    std::ofstream(path) << "old";
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(writeFile(path.string(), std::span<const std::uint8_t>()).ok());
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode) << std::oct << mode;
+    EXPECT_EQ(contents(path), "");
+  }
+  test::TempDir dir;
+  ASSERT_TRUE(replaceFile((dir / "new.pdb").string(), writeNew).ok());
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "new.pdb").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  umask(oldMask);
+}
+
+// A target that is one of the command's inputs, by any name, is refused and left as it was.
+TEST(ReplaceFile, ATargetThatIsAnInputIsRefusedByAnyName) {
+  test::TempDir dir;
+  const auto input = dir / "qlrimg.pdb";
+  std::ofstream(input) << "input";
+  fs::create_hard_link(input, dir / "second.pdb");
+  const FileIdentity inputs[] = {*fileIdentity((dir / "." / "qlrimg.pdb").string())};
+  for (const char* name : {"qlrimg.pdb", "second.pdb"}) {
+    const auto result = replaceFile((dir / name).string(), writeNew, {.inputs = inputs});
+    EXPECT_EQ(result.status, WriteStatus::isInput) << name;
+    EXPECT_EQ(describeWriteFailure(result), "is a file this command reads");
+    EXPECT_EQ(contents(dir / name), "input");
+  }
+  EXPECT_TRUE(replaceFile((dir / "other.pdb").string(), writeNew, {.inputs = inputs}).ok());
+  EXPECT_EQ(filesIn(dir.path()), 3u);
+  EXPECT_FALSE(fileIdentity((dir / "missing").string()));
+}
+
+// A folder lock held across files: the writes under it take no lock of their own (which would
+// wait for the holder itself), and another writer waits until it is released.
+TEST(ReplaceFile, AHeldFolderLockCoversSeveralFilesAndKeepsOthersOut) {
+  test::TempDir dir;
+  FolderLock lock(dir.path().string());
+  int waits = 0;
+  ASSERT_EQ(lock.lock([&] { ++waits; }, [] { return true; }), FolderLock::Result::locked);
+  EXPECT_EQ(waits, 0);
+  for (const char* name : {"qlrimg.pdb", "qlrscn.pdb"})
+    EXPECT_TRUE(replaceFile((dir / name).string(), writeNew,
+                            {.lockWait = std::chrono::milliseconds(0), .heldLock = &lock})
+                    .ok())
+        << name;
+  EXPECT_EQ(replaceFile((dir / "qlrimg.pdb").string(), writeNew, {.lockWait = std::chrono::milliseconds(20)})
+                .status,
+            WriteStatus::busy);
+  FolderLock second(dir.path().string());
+  int tries = 0;
+  EXPECT_EQ(second.lock([&] { ++waits; }, [&] { return ++tries < 3; }), FolderLock::Result::gaveUp);
+  EXPECT_EQ(waits, 1) << "the first wait is told once";
+  EXPECT_FALSE(second.held());
+}
+
 TEST(ReplaceFile, FailuresKeepTheSystemsReason) {
   test::TempDir dir;
   const auto result = replaceFile((dir / "missing" / "qlrimg.pdb").string(), writeNew);

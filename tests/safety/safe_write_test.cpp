@@ -125,7 +125,7 @@ TEST(SafeWrite, TheProgramReportsARefusedDatabaseAndKeepsTheEarlierOne) {
   EXPECT_NE(shown.find("vurovaz: error: cannot write " + (out / "qlrimg.pdb").string() + ": "),
             std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("qlrimg.pdb not written: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("qlrimg.pdb not written (see the error above)"), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with("; existing file left unchanged\n")) << shown;
   EXPECT_EQ(bytesOf(out / "qlrimg.pdb"), earlierImages);
   EXPECT_NE(bytesOf(out / "qlrscn.pdb"), earlierScenario);

@@ -199,11 +199,11 @@ TEST_F(SystemEdge, FilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
   struct Case {
     const char* what;
     const char* relative;  // in the game folder
-    int status;            // an image archive that cannot be read is a warning: the others still go in
+    int status;            // an image archive that cannot be read is an error, though the others still go in
     bool imagesWritten, scenarioWritten;
   };
   const Case cases[] = {
-      {"a FIFO as an image archive", "Image/Back_c.pcd", 0, true, true},
+      {"a FIFO as an image archive", "Image/Back_c.pcd", 1, true, true},
       {"a FIFO as the script archive", "system/text_data.wbc", 1, true, false},
   };
   for (const Case& c : cases) {
@@ -249,7 +249,6 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
     int status;
     std::vector<std::string> namesAfter;  // the output folder afterwards
   };
-  const std::vector<std::string> both = {"qlrimg.pdb", "qlrscn.pdb"};
   const Case cases[] = {
       {"a FIFO at the old temporary name",
        [](const fs::path& out, const fs::path&) {
@@ -267,7 +266,8 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
        [](const fs::path& out, const fs::path& outside) {
          fs::create_symlink(outside / "stolen", out / "qlrimg.pdb");
        },
-       1, both},
+       1,
+       {"qlrimg.pdb"}},
       {"1,000 leftovers of killed writers and 1,000 old-style temporary files",
        [](const fs::path& out, const fs::path&) {
          for (int i = 0; i < 1000; ++i) {
@@ -289,14 +289,15 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(fs::is_empty(outside.path())) << "nothing is written outside the output folder";
-    EXPECT_TRUE(test::readFileBytes(out / "qlrscn.pdb") == reference().scenario)
-        << "qlrscn.pdb as without the plant";
     if (c.status == 0) {
+      EXPECT_TRUE(test::readFileBytes(out / "qlrscn.pdb") == reference().scenario)
+          << "qlrscn.pdb as without the plant";
       EXPECT_TRUE(test::readFileBytes(out / "qlrimg.pdb") == reference().images)
           << "qlrimg.pdb as without the plant";
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "qlrimg.pdb")));
     } else {
       EXPECT_TRUE(fs::is_symlink(out / "qlrimg.pdb")) << "the link is left as it was";
+      EXPECT_FALSE(fs::exists(out / "qlrscn.pdb")) << "the refused link is found before any work";
       EXPECT_NE(run.err.find("qlrimg.pdb: is not a regular file"), std::string::npos) << run.err;
     }
     if (!c.namesAfter.empty()) {
@@ -310,6 +311,123 @@ TEST_F(SystemEdge, PlantedNamesAndLeftoversInTheOutputFolder) {
       EXPECT_EQ(names.size(), 1002u) << "the old-style files are not ours to judge";
     }
   }
+}
+
+// Every command writes through the one safe writer: a replaced file keeps its permission bits,
+// and nothing is written through a link, into a FIFO or over a file the command reads.
+TEST_F(SystemEdge, EveryCommandWritesOnlyWhereItMay) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::string>(const fs::path& dir)> args;
+    std::function<void(const fs::path& dir, const fs::path& outside)> plant;
+    int status;
+    const char* message;  // in the messages, when given
+    std::function<void(const fs::path& dir, const fs::path& outside)> after;
+  };
+  const auto modeOf = [](const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 07777u;
+  };
+  const auto makeSample = [](const fs::path& dir) {
+    return std::vector<std::string>{"make-sample", (dir / "game").string(), "--force"};
+  };
+  const auto convertInto = [](const fs::path& dir) { return convertArgs(dir / "game", dir / "out"); };
+  const auto withGame = [](const fs::path& dir) { copyGame(game(), dir / "game"); };
+  const auto planted = [](const char* relative, std::function<void(const fs::path&)> plant) {
+    return [=](const fs::path& dir, const fs::path&) {
+      fs::create_directories((dir / "game" / relative).parent_path());
+      plant(dir / "game" / relative);
+    };
+  };
+  const Case cases[] = {
+      {"convert keeps a 0600 database 0600", convertInto,
+       [&](const fs::path& dir, const fs::path&) {
+         withGame(dir);
+         fs::create_directory(dir / "out");
+         std::ofstream(dir / "out" / "qlrimg.pdb") << "old";
+         chmod((dir / "out" / "qlrimg.pdb").c_str(), 0600);
+       },
+       0, nullptr,
+       [&](const fs::path& dir, const fs::path&) {
+         EXPECT_EQ(modeOf(dir / "out" / "qlrimg.pdb"), 0600u);
+         EXPECT_TRUE(test::readFileBytes(dir / "out" / "qlrimg.pdb") == reference().images);
+       }},
+      {"convert does not write a database over the game's own archive", convertInto,
+       [&](const fs::path& dir, const fs::path&) {
+         withGame(dir);
+         fs::create_directory(dir / "out");
+         fs::create_hard_link(dir / "game" / "Image" / "Back_c.pcd", dir / "out" / "qlrimg.pdb");
+       },
+       1, "qlrimg.pdb: is a file this command reads",
+       [&](const fs::path& dir, const fs::path&) {
+         EXPECT_TRUE(test::readFileBytes(dir / "game" / "Image" / "Back_c.pcd") ==
+                     test::readFileBytes(game() / "Image" / "Back_c.pcd"));
+       }},
+      {"make-sample --force keeps a 0600 archive 0600", makeSample,
+       planted("Image/Back_c.pcd",
+               [](const fs::path& p) {
+                 std::ofstream(p) << "old";
+                 chmod(p.c_str(), 0600);
+               }),
+       0, nullptr,
+       [&](const fs::path& dir, const fs::path&) {
+         EXPECT_EQ(modeOf(dir / "game" / "Image" / "Back_c.pcd"), 0600u);
+         EXPECT_TRUE(test::readFileBytes(dir / "game" / "Image" / "Back_c.pcd") ==
+                     test::readFileBytes(game() / "Image" / "Back_c.pcd"));
+       }},
+      {"make-sample --force does not write through a link to a file", makeSample,
+       [](const fs::path& dir, const fs::path& outside) {
+         std::ofstream(outside / "kept") << "kept";
+         fs::create_directories(dir / "game" / "Image");
+         fs::create_symlink(outside / "kept", dir / "game" / "Image" / "Back_c.pcd");
+       },
+       1, "Image/Back_c.pcd: is not a regular file",
+       [](const fs::path&, const fs::path& outside) {
+         EXPECT_EQ(test::readFileBytes(outside / "kept"), "kept");
+       }},
+      {"make-sample --force does not write through a link to a folder", makeSample,
+       [](const fs::path& dir, const fs::path& outside) {
+         fs::create_directories(dir / "game");
+         fs::create_directory_symlink(outside, dir / "game" / "system");
+       },
+       1, "system is not a folder",
+       [](const fs::path&, const fs::path& outside) { EXPECT_TRUE(fs::is_empty(outside)); }},
+      {"make-sample --force does not open a FIFO", makeSample,
+       planted("system/text_data.wbc", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }), 1,
+       "system/text_data.wbc: is not a regular file",
+       [](const fs::path& dir, const fs::path&) {
+         EXPECT_EQ(fs::symlink_status(dir / "game" / "system" / "text_data.wbc").type(), fs::file_type::fifo);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir, outside;
+    c.plant(dir.path(), outside.path());
+    const ChildRun run = runProgram(c.args(dir.path()));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.message) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    c.after(dir.path(), outside.path());
+  }
+}
+
+// The largest sample game is drawn and written a few pictures at a time: it is made in an
+// address space far smaller than its pictures (about 2 GB of pixels).
+TEST_F(SystemEdge, TheLargestSampleGameIsMadeInBoundedMemory) {
+#if defined(VUROVAZ_ASAN) || defined(VUROVAZ_TSAN)
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space at start";
+#endif
+  test::TempDir dir;
+  const ChildRun run =
+      runProgram({"make-sample", (dir / "game").string(), "--pictures", "2047", "--scripts", "1023"},
+                 {.inChild = [] { setLimit(RLIMIT_AS, rlim_t(400) << 20); }});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(fs::file_size(dir / "game" / "Image" / "Chr_c.pcd"),
+            fs::file_size(game() / "Image" / "Chr_c.pcd"));
 }
 
 // Limits on memory, processes and descriptors: the program never aborts; it finishes, falls
