@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdb/input_file.h"
 #include "pdb/pdb_reader.h"
 
 namespace vurovaz::cli {
@@ -27,13 +28,17 @@ class DatabaseFile {
   DatabaseFile& operator=(const DatabaseFile&) = delete;
 
   // Reads and parses path. On failure prints "vurovaz: error: PATH: reason" and gives false:
-  // a file that cannot be read, is not a well-formed PDB, or (with expected) is not of that kind.
+  // a file that cannot be read, is larger than any database of its record count can be (it is
+  // not read then), is not a well-formed PDB, or (with expected) is not of that kind.
   [[nodiscard]] bool load(const std::string& path, std::optional<DatabaseKind> expected);
 
   [[nodiscard]] const PdbFileView& view() const { return view_; }
   [[nodiscard]] ByteSpan bytes() const { return bytes_; }
 
  private:
+  // The file into bytes_, or only its header when refusedSize is set to its size.
+  [[nodiscard]] ReadResult read(const std::string& path, std::uint64_t& refusedSize);
+
   std::vector<std::uint8_t> bytes_;
   PdbFileView view_;
 };

@@ -2,6 +2,8 @@
 // the game (catalog, preview).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,18 @@ namespace vurovaz::cli {
 [[nodiscard]] std::string joinedPictureName(const CatalogEntry& entry);
 
 struct GamePictures {
-  bool complete = false;           // every archive was read
+  bool complete = false;           // every archive was read (pictures past the catalog's room aside)
+  std::uint64_t leftOut = 0;       // pictures past the 2047 the catalog holds
   std::vector<std::string> names;  // by picture number - 1, as joinedPictureName gives them
   std::vector<std::uint8_t> hasAlpha;
 };
 // The pictures of gameFolder's catalog in record order; messages about archives go to stderr.
+// A game of more than 2047 pictures gives its first 2047, as a conversion does.
 [[nodiscard]] GamePictures gamePictures(const std::string& gameFolder);
+
+// The script ids of gameFolder's scenario archive by row (row 1 first), as the scenario
+// database's records hold the scripts; nothing when the archive cannot be read (the message
+// goes to stderr).
+[[nodiscard]] std::optional<std::vector<std::int32_t>> gameScriptIds(const std::string& gameFolder);
 
 }  // namespace vurovaz::cli

@@ -5,6 +5,7 @@
 
 #include "base/visible_text.h"
 #include "command_line.h"
+#include "standard_output.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
@@ -22,13 +23,8 @@ std::string jsonGameText(std::string_view cp932) {
 
 bool printJson(const Json& document, Language language) {
   const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-    return true;
-  const std::string reason = systemReason(errno, language);
-  printError(language == Language::japanese ? "標準出力に書き込めません: " + reason
-                                            : "cannot write to standard output: " + reason);
-  return false;
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
+  return standardOutputWritten(language);
 }
 
 }  // namespace vurovaz::cli

@@ -2,13 +2,17 @@
 
 #include <cctype>
 #include <cstdio>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "command_line.h"
 #include "commands.h"
 #include "job/version.h"
+#include "standard_output.h"
 #include "windows/console.h"
 
 namespace vurovaz::cli {
@@ -132,16 +136,32 @@ int main(int argc, char** argv) {
   const std::string word = commandWord(argc, argv);
   if (!word.empty() && findCommand(app, word) == nullptr) return unknownCommand(app, word);
 
+  // Every command ends here: memory that ran out is a failure with a message, not an abort, and
+  // a listing that did not reach standard output is a failure too.
+  const Language language = languageOfArguments(argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
+    if (!standardOutputWritten(language)) return kExitFailure;  // --help or --version that went nowhere
     return status == 0 ? kExitOk : kExitUsage;
+  } catch (const std::bad_alloc&) {
+    printError(outOfMemoryText(language));
+    return kExitFailure;
+  } catch (const std::length_error&) {
+    printError(outOfMemoryText(language));
+    return kExitFailure;
+  } catch (const std::system_error& error) {
+    // The program's only throwing system calls start threads.
+    printError((language == Language::japanese ? "スレッドを開始できません: " : "cannot start a thread: ") +
+               systemReason(error.code().value(), language));
+    return kExitFailure;
   }
   if (app.get_subcommands().empty()) {
     // No command: the program's help, and the usage status, since nothing was done.
     std::fputs(programHelp(app).c_str(), stdout);
-    return kExitUsage;
+    exitCode = kExitUsage;
   }
+  if (!standardOutputWritten(language) && exitCode == kExitOk) return kExitFailure;
   return exitCode;
 }

@@ -24,6 +24,10 @@ bool isRegular(int fd) {
   return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 }
 int closeDescriptor(int fd) { return _close(fd); }
+std::uint64_t sizeOf(int fd) {
+  struct _stat64 info {};
+  return _fstat64(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
 long long readSome(int fd, void* buffer, std::size_t count) {
   return _read(fd, buffer, static_cast<unsigned>(count > 0x40000000 ? 0x40000000 : count));
 }
@@ -41,6 +45,10 @@ bool isRegular(int fd) {
   return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
 }
 int closeDescriptor(int fd) { return ::close(fd); }
+std::uint64_t sizeOf(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
 long long readSome(int fd, void* buffer, std::size_t count) {
   long long got = 0;
   do {
@@ -91,6 +99,8 @@ ReadResult InputFile::open(const std::string& path) {
   descriptor_ = fd;
   return lastError_ = {};
 }
+
+std::uint64_t InputFile::size() const noexcept { return descriptor_ >= 0 ? sizeOf(descriptor_) : 0; }
 
 ReadResult InputFile::seek(std::uint64_t offset) {
   if (!seekTo(descriptor_, offset)) return lastError_ = {ReadStatus::readFailed, errno};

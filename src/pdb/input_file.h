@@ -45,6 +45,8 @@ class InputFile {
   // after a failure, which lastError() then gives.
   [[nodiscard]] std::size_t read(MutableByteSpan buffer);
   [[nodiscard]] const ReadResult& lastError() const noexcept { return lastError_; }
+  // The file's size now, in bytes.
+  [[nodiscard]] std::uint64_t size() const noexcept;
 
  private:
   int descriptor_ = -1;

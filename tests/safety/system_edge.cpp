@@ -24,6 +24,7 @@
 #include "gamewriter/sample_game.h"
 #include "gamewriter/scenario_archive_writer.h"
 #include "pdb/atomic_file.h"
+#include "pdb/palm_database.h"
 #include "pdb/pdb_reader.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -428,6 +429,123 @@ TEST_F(SystemEdge, TheLargestSampleGameIsMadeInBoundedMemory) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_GT(fs::file_size(dir / "game" / "Image" / "Chr_c.pcd"),
             fs::file_size(game() / "Image" / "Chr_c.pcd"));
+}
+
+// A listing that does not reach standard output is a failure with the system's reason, for every
+// command that prints one; a reader that stops early (a broken pipe) ends it quietly.
+TEST_F(SystemEdge, AListingThatCannotReachStandardOutputIsAFailure) {
+  test::TempDir dir;
+  ASSERT_TRUE(writeFile((dir / "qlrimg.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().images.data()),
+                                 reference().images.size()))
+                  .ok());
+  ASSERT_TRUE(writeFile((dir / "qlrscn.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().scenario.data()),
+                                 reference().scenario.size()))
+                  .ok());
+  const std::string images = (dir / "qlrimg.pdb").string(), scenario = (dir / "qlrscn.pdb").string();
+  const std::vector<std::string> commands[] = {
+      {"inspect", images},
+      {"inspect", "--json", images},
+      {"dump-scenario", scenario},
+      {"catalog", "--game", game().string()},
+      {"check", images, scenario},
+      {"help"},
+      {"--version"},
+  };
+  struct Output {
+    const char* what;
+    std::function<void()> inChild;
+    const char* message;  // null: no message, a quiet end
+  };
+  const auto stdoutTo = [](const char* path) {
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(124);
+  };
+  const auto brokenPipe = [](bool ignored) {
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) _exit(124);
+    close(ends[0]);
+    close(ends[1]);
+    if (ignored) signal(SIGPIPE, SIG_IGN);
+  };
+  const Output outputs[] = {
+      {"a full device", [&] { stdoutTo("/dev/full"); },
+       "cannot write to standard output: No space left on device"},
+      {"closed", [] { close(STDOUT_FILENO); }, "cannot write to standard output: Bad file descriptor"},
+      {"a pipe nobody reads", [&] { brokenPipe(false); }, nullptr},
+      {"a pipe nobody reads, SIGPIPE ignored", [&] { brokenPipe(true); }, nullptr},
+  };
+  for (const auto& args : commands) {
+    for (const Output& output : outputs) {
+      SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()) + " to " + output.what);
+      const ChildRun run = runProgram(args, {.inChild = output.inChild});
+      ASSERT_FALSE(run.timedOut);
+      if (output.message) {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(output.message), std::string::npos) << run.err;
+      } else {
+        EXPECT_TRUE(run.signal == SIGPIPE || run.status == 0) << run.status << " " << run.signal << run.err;
+        EXPECT_EQ(run.err.find("standard output"), std::string::npos) << run.err;
+      }
+    }
+  }
+}
+
+// Memory that runs short ends a command with "not enough memory" and status 1, never an abort; a
+// file larger than any database of its record count is refused before it is read.
+TEST_F(SystemEdge, MemoryThatRunsShortIsAFailureWithAMessage) {
+#if defined(VUROVAZ_ASAN) || defined(VUROVAZ_TSAN)
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space at start";
+#endif
+  test::TempDir dir;
+  // 60 records of 1,000,000 bytes: a database too large for the limit, yet a database.
+  PalmDatabasePtr large = makeDatabase();
+  ASSERT_EQ(large->setHeader("large", "aIMG", "pQLR"), 0);
+  const std::vector<std::uint8_t> record(1000000, 0x5A);
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(large->appendRecord(record), 0);
+  ASSERT_TRUE(large->writeTo((dir / "large.pdb").string()).ok());
+  // The sample's image database made 3 GB long, sparse: more than its records can be.
+  ASSERT_TRUE(writeFile((dir / "sparse.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().images.data()),
+                                 reference().images.size()))
+                  .ok());
+  ASSERT_EQ(truncate((dir / "sparse.pdb").c_str(), off_t(3) << 30), 0);
+  ASSERT_TRUE(writeFile((dir / "qlrscn.pdb").string(),
+                        ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().scenario.data()),
+                                 reference().scenario.size()))
+                  .ok());
+  const std::string largeDb = (dir / "large.pdb").string(), sparse = (dir / "sparse.pdb").string();
+  struct Case {
+    std::vector<std::string> args;
+    rlim_t megabytes;
+    const char* message;
+    const char* locale = "C";
+  };
+  const Case cases[] = {
+      {{"inspect", largeDb}, 40, "not enough memory"},
+      {{"check", largeDb, (dir / "qlrscn.pdb").string()}, 40, "not enough memory"},
+      {{"make-sample", (dir / "game").string(), "--pictures", "2047"}, 40, "not enough memory"},
+      {{"make-sample", (dir / "game-ja").string(), "--pictures", "2047"},
+       40,
+       "メモリが足りません",
+       "ja_JP.UTF-8"},
+      {{"inspect", sparse}, 100, "sparse.pdb: not a database: 3221225472 bytes, more than any of"},
+      {{"check", sparse, (dir / "qlrscn.pdb").string()}, 100, "sparse.pdb: not a database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ChildRun run = runProgram(c.args, {.inChild = [&] {
+                                      setenv("LC_ALL", c.locale, 1);
+                                      setLimit(RLIMIT_AS, c.megabytes << 20);
+                                    }});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    if (c.message) {
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+  }
 }
 
 // Limits on memory, processes and descriptors: the program never aborts; it finishes, falls

@@ -1,0 +1,57 @@
+#include "standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#endif
+
+#include "command_line.h"
+
+namespace vurovaz::cli {
+
+Language languageOfArguments(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") break;
+    std::string_view value;
+    if (word == "--lang" && i + 1 < argc) value = argv[i + 1];
+    if (word.starts_with("--lang=")) value = word.substr(7);
+    if (const auto language = languageNamed(value)) return *language;
+  }
+  return languageFromEnvironment(std::getenv);
+}
+
+bool standardOutputWritten(Language language) {
+  const bool failedBefore = std::ferror(stdout) != 0;
+  const int earlier = errno;  // the reason of a write that just failed, most likely
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !failedBefore) return true;
+  int reason = flushed ? earlier : errno;
+  if (reason == 0) {
+    // The failed write came earlier and its errno is gone: a closed descriptor still shows.
+#ifdef _WIN32
+    reason = _get_osfhandle(_fileno(stdout)) == -1 ? EBADF : EIO;
+#else
+    reason = fcntl(fileno(stdout), F_GETFD) == -1 ? EBADF : EIO;
+#endif
+  }
+  std::clearerr(stdout);
+  if (reason == EPIPE) return true;
+  const std::string why = systemReason(reason, language);
+  printError(language == Language::japanese ? "標準出力に書き込めません: " + why
+                                            : "cannot write to standard output: " + why);
+  return false;
+}
+
+std::string outOfMemoryText(Language language) {
+  return language == Language::japanese ? "メモリが足りません" : "not enough memory";
+}
+
+}  // namespace vurovaz::cli
