@@ -46,8 +46,11 @@ preview::LabelFont loadLabelFont() {
 
 // The game's pictures for the preview: their transparency and names. Checked before anything is
 // written, so a wrong folder costs nothing; kExitOk, or the status to end with after the error.
+// A game of more than 2047 pictures is taken by its first 2047, as convert writes them; the
+// catalog's error says the rest are missing, and the preview ends with status 1 as convert and
+// check --game do (lacking).
 [[nodiscard]] int readGame(const std::string& gameArgument, std::size_t records,
-                           preview::PreviewOptions& options) {
+                           preview::PreviewOptions& options, bool& lacking) {
   std::string folder = gameFolderOf(gameArgument, kPathEncoding);
   addTrailingSeparator(folder, kPathEncoding);
   if (!gameDataPresent(folder)) {
@@ -55,7 +58,7 @@ preview::LabelFont loadLabelFont() {
                " is there; nothing written");
     return kExitUsage;
   }
-  GamePictures game = gamePictures(gameArgument);
+  GamePictures game = gamePictures(folder);
   if (!game.complete) {
     printError(
         "the game's catalog could not be read whole, so it cannot tell which pictures are transparent; "
@@ -67,6 +70,10 @@ preview::LabelFont loadLabelFont() {
                std::to_string(records) + " records: it was not made from this game; nothing written");
     return kExitFailure;
   }
+  lacking = game.leftOut > 0;
+  if (lacking)
+    printNote("the previews show the database's " + std::to_string(records) + " pictures; the game's " +
+              std::to_string(game.leftOut) + " after them are not in it");
   options.transparency = std::move(game.hasAlpha);
   for (const auto& name : game.names)
     options.names.push_back(cp932ToUtf8(visibleText(name, TextEncoding::cp932)));
@@ -85,8 +92,10 @@ preview::LabelFont loadLabelFont() {
   options.outFolder = arguments.out;
   options.sheet = arguments.sheet;
   options.scale = arguments.scale;
+  bool gameLacking = false;
   if (!arguments.game.empty())
-    if (const int status = readGame(arguments.game, records, options); status != kExitOk) return status;
+    if (const int status = readGame(arguments.game, records, options, gameLacking); status != kExitOk)
+      return status;
   if (!arguments.out.empty() && !makeFolderReady(arguments.out, false)) return kExitFailure;
   preview::LabelFont font;
   if (!options.sheet.empty() && !options.names.empty()) {
@@ -115,7 +124,7 @@ preview::LabelFont loadLabelFont() {
         "Wrote %zu of %zu pictures to %s (files named by picture number: record 0 = picture 1 = %s)\n",
         report.written, report.records, shown(arguments.out).c_str(), preview::previewFileName(1).c_str());
   if (report.sheetWritten) std::printf("Contact sheet: %s\n", shown(arguments.sheet).c_str());
-  return report.problems.empty() ? kExitOk : kExitFailure;
+  return report.problems.empty() && !gameLacking ? kExitOk : kExitFailure;
 }
 
 }  // namespace

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
+#include "gamewriter/sample_game.h"
 #include "imaging/compress.h"
 #include "imaging/record_reader.h"
 #include "pdb/palm_database.h"
 #include "preview/png_writer.h"
 #include "support/generators.h"
 #include "support/png_decode.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace vurovaz::preview {
@@ -378,6 +383,208 @@ TEST(PreviewDatabase, ShowsARecordCutAtTheSizeLimitAsCut) {
   const Rgba8 last = at(0, 239);
   EXPECT_TRUE(last == (Rgba8{200, 0, 160, 255}) || last == (Rgba8{60, 0, 50, 255}))
       << "the missing rows are striped";
+}
+
+// The built program at the system's edge: every file preview writes goes through the safe
+// writer, the game is checked before anything is written, and the status matches the messages.
+// Each case runs the program in a child process whose wait is bounded.
+class PreviewProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new test::TempDir();
+    ASSERT_EQ(run("make-sample " + q(game())).status, 0);
+    ASSERT_EQ(run("convert --game " + q(game()) + " --out " + q(root_->path())).status, 0);
+    ASSERT_TRUE(
+        gamewriter::writeSampleGame(root_->path() / "other", gamewriter::sampleGame({.pictures = 40})));
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  static test::ProgramRun run(const std::string& args, const std::string& env = "") {
+    return test::runProgram(VUROVAZ_EXE, args, env);
+  }
+  // The program under a shell's limits: "ulimit -f 8" and so on, SIGXFSZ ignored so that a
+  // write past the file-size limit fails as on a full disk instead of killing the program.
+  static test::ProgramRun limited(const std::string& limits, const std::string& args) {
+    return test::runProgram("/bin/sh", "-c " + q("trap '' XFSZ; " + limits + " && exec \"$0\" \"$@\"") + " " +
+                                           q(VUROVAZ_EXE) + " " + args);
+  }
+  static std::string q(const std::filesystem::path& path) { return test::shellQuoted(path); }
+  static std::filesystem::path game() { return root_->path() / "game"; }
+  static std::filesystem::path database() { return root_->path() / "qlrimg.pdb"; }
+  static test::TempDir* root_;
+};
+test::TempDir* PreviewProgram::root_ = nullptr;
+
+namespace fs = std::filesystem;
+
+TEST_F(PreviewProgram, RefusesEveryTargetButARegularFileAndLeavesItsTargetsAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir)> prepare;
+    std::function<std::string(const fs::path& dir)> args;
+    const char* message;  // after "vurovaz: error: cannot write DIR/"
+    std::function<void(const fs::path& dir)> after;
+  };
+  const std::string victimText = "not to be overwritten";
+  const auto victimKept = [&](const fs::path& dir) {
+    EXPECT_EQ(test::readFileBytes(dir / "victim"), victimText);
+  };
+  const auto database = [](const fs::path& dir) { return dir / "qlrimg.pdb"; };
+  const Case cases[] = {
+      {"the database as the sheet",
+       {},
+       [&](const fs::path& dir) { return q(database(dir)) + " --sheet " + q(database(dir)); },
+       "qlrimg.pdb: it is the database being previewed",
+       [&](const fs::path& dir) {
+         EXPECT_EQ(readFile(database(dir)), readFile(PreviewProgram::database()));
+       }},
+      {"the database as a picture's file",
+       [&](const fs::path& dir) { fs::copy_file(database(dir), dir / "0002.png"); },
+       [&](const fs::path& dir) { return q(dir / "0002.png") + " --out " + q(dir); },
+       "0002.png: it is the database being previewed",
+       [&](const fs::path& dir) {
+         EXPECT_EQ(readFile(dir / "0002.png"), readFile(PreviewProgram::database()));
+       }},
+      {"a link as a picture's file",
+       [&](const fs::path& dir) { fs::create_symlink(dir / "victim", dir / "out" / "0001.png"); },
+       [&](const fs::path& dir) { return q(database(dir)) + " --out " + q(dir / "out"); },
+       "out/0001.png: is not a regular file",
+       [&](const fs::path& dir) {
+         victimKept(dir);
+         EXPECT_TRUE(fs::is_symlink(dir / "out" / "0001.png"));
+       }},
+      {"a link as the sheet",
+       [&](const fs::path& dir) { fs::create_symlink(dir / "victim", dir / "sheet.png"); },
+       [&](const fs::path& dir) { return q(database(dir)) + " --sheet " + q(dir / "sheet.png"); },
+       "sheet.png: is not a regular file", victimKept},
+      {"a FIFO as a picture's file",
+       [&](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "out" / "0002.png").c_str(), 0600), 0); },
+       [&](const fs::path& dir) { return q(database(dir)) + " --out " + q(dir / "out"); },
+       "out/0002.png: is not a regular file",
+       [&](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_fifo(dir / "out" / "0002.png"));
+         EXPECT_FALSE(fs::exists(dir / "out" / "0003.png")) << "nothing after the first failure";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "out");
+    fs::copy_file(PreviewProgram::database(), database(dir.path()));
+    std::ofstream(dir.path() / "victim") << victimText;
+    if (c.prepare) c.prepare(dir.path());
+    const test::ProgramRun r = run("preview " + c.args(dir.path()));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("vurovaz: error: cannot write " + (dir.path() / c.message).string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Contact sheet"), std::string::npos) << r.out;
+    c.after(dir.path());
+  }
+}
+
+// A disk that fills while the sheet is written: the file that was there stays, with its mode,
+// and no temporary file is left behind.
+TEST_F(PreviewProgram, AWriteThatFailsLeavesTheOldFile) {
+  test::TempDir dir;
+  const fs::path sheet = dir.path() / "sheet.png";
+  std::ofstream(sheet) << "the old sheet";
+  fs::permissions(sheet, fs::perms::owner_read | fs::perms::owner_write);
+  const test::ProgramRun full =
+      limited("ulimit -f 16", "preview " + q(database()) + " --sheet " + q(sheet) + " --scale 4");
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_NE(full.err.find("cannot write " + sheet.string() + ": cannot write the file: File too large"),
+            std::string::npos)
+      << full.err;
+  EXPECT_EQ(test::readFileBytes(sheet), "the old sheet");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "a temporary left";
+
+  const test::ProgramRun room = run("preview " + q(database()) + " --sheet " + q(sheet));
+  ASSERT_EQ(room.status, 0) << room.err;
+  EXPECT_TRUE(test::decodePng(readFile(sheet)));
+  EXPECT_EQ(fs::status(sheet).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "a replaced file keeps its mode";
+}
+
+// The sheet is written a row of pictures at a time: a database of many empty records, whose
+// sheet would once take gigabytes, fits in a small address space.
+TEST_F(PreviewProgram, TheSheetOfManyRecordsFitsInBoundedMemory) {
+  test::TempDir dir;
+  const std::vector<std::uint8_t> real = readFile(database());
+  constexpr std::size_t kRecords = 8000, kHeader = 78, kEntry = 8;
+  std::vector<std::uint8_t> hostile(real.begin(), real.begin() + kHeader);
+  storeBe16(&hostile[kHeader - 2], std::uint16_t(kRecords));
+  const auto end = std::uint32_t(kHeader + kRecords * kEntry + 2);
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    std::uint8_t entry[kEntry] = {0, 0, 0, 0, 0x40, 0, std::uint8_t(r >> 8), std::uint8_t(r)};
+    storeBe32(entry, end);
+    hostile.insert(hostile.end(), entry, entry + kEntry);
+  }
+  hostile.insert(hostile.end(), {0, 0});
+  std::ofstream(dir.path() / "many.pdb", std::ios::binary)
+      .write(reinterpret_cast<const char*>(hostile.data()), std::streamsize(hostile.size()));
+
+  // 8000 cells of 160 x 120 in rows of 8: 1,000 rows of 144 pixels of 1,400, 800 MB at once.
+  const test::ProgramRun r = limited("ulimit -v 262144", "preview " + q(dir.path() / "many.pdb") +
+                                                             " --sheet " + q(dir.path() / "sheet.png"));
+  EXPECT_EQ(r.status, 1) << "the records are damaged";
+  EXPECT_NE(r.err.find("record 7999 = picture 8000: "), std::string::npos) << r.err.substr(0, 400);
+  EXPECT_EQ(r.err.find("memory"), std::string::npos) << r.err.substr(r.err.size() - 400);
+  const auto sheet = test::decodePng(readFile(dir.path() / "sheet.png"));
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->width, 8 + 8 * (160 + 8));
+  EXPECT_EQ(sheet->height, 8 + 1000 * (120 + 16 + 8));
+}
+
+// The game folder is checked before anything is written; a wrong one writes nothing.
+TEST_F(PreviewProgram, AWrongGameWritesNothing) {
+  struct Case {
+    const char* what;
+    std::string args, env;
+    int status;
+    const char* message;
+  };
+  test::TempDir dir;
+  const fs::path out = dir.path() / "out";
+  const std::string preview =
+      "preview " + q(database()) + " --out " + q(out) + " --sheet " + q(dir.path() / "s.png");
+  const Case cases[] = {
+      {"a folder without the game", preview + " --game " + q(dir.path()), "", 2, "no game data in "},
+      {"the same from the environment", preview, "VUROVAZ_GAME_DIR=" + q(dir.path() / "nowhere"), 2,
+       "no game data in "},
+      {"another game", preview + " --game " + q(root_->path() / "other"), "", 1,
+       "it was not made from this game; nothing written"},
+  };
+  for (const Case& c : cases) {
+    const test::ProgramRun r = run(c.args, c.env);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(out)) << c.what;
+    EXPECT_FALSE(fs::exists(dir.path() / "s.png")) << c.what;
+  }
+  const test::ProgramRun right = run(preview + " --game " + q(game()));
+  EXPECT_EQ(right.status, 0) << right.err;
+  EXPECT_EQ(right.err.find("error"), std::string::npos) << right.err;
+}
+
+// A game of more than 2047 pictures: the database holds its first 2047, which preview shows with
+// the catalog's transparency; the catalog's error about the rest ends it with status 1.
+TEST_F(PreviewProgram, AGameOfMoreThan2047PicturesShowsItsFirst2047AndFails) {
+  test::TempDir dir;
+  ASSERT_TRUE(gamewriter::writeSampleGame(dir.path() / "game", gamewriter::sampleGame({.pictures = 2050})));
+  ASSERT_EQ(
+      run("convert --game " + q(dir.path() / "game") + " --out " + q(dir.path()) + " --files images").status,
+      1);
+  const test::ProgramRun r = run("preview " + q(dir.path() / "qlrimg.pdb") + " --sheet " +
+                                 q(dir.path() / "s.png") + " --game " + q(dir.path() / "game"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("vurovaz: error: too many pictures: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the previews show the database's 2047 pictures"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("guessed"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "s.png"));
 }
 
 }  // namespace
