@@ -13,7 +13,7 @@ constexpr WORD kVersionResourceId = 1;
 }  // namespace
 
 void AboutBox::run() {
-  DialogBoxParamA(context_.instance, MAKEINTRESOURCEA(IDD_ABOUT), context_.mainWindow,
+  DialogBoxParamW(context_.instance, MAKEINTRESOURCEW(IDD_ABOUT), context_.mainWindow,
                   dispatchDialog<AboutBox>, reinterpret_cast<LPARAM>(this));
 }
 
@@ -36,14 +36,14 @@ INT_PTR AboutBox::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 
 void AboutBox::showVersion(HWND dialog) const {
-  const HRSRC found = FindResourceA(context_.instance, MAKEINTRESOURCEA(kVersionResourceId), RT_VERSION);
+  const HRSRC found = FindResourceW(context_.instance, MAKEINTRESOURCEW(kVersionResourceId), RT_VERSION);
   if (found == nullptr) return;
   const HGLOBAL loaded = LoadResource(context_.instance, found);
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) return;
   const ByteSpan resource(static_cast<const std::uint8_t*>(bytes), SizeofResource(context_.instance, found));
   if (const auto text = versionTextFromResource(resource))
-    SetDlgItemTextA(dialog, IDC_VERSION, text->c_str());
+    SetDlgItemTextW(dialog, IDC_VERSION, wideText(*text).c_str());
 }
 
 }  // namespace vurovaz::app

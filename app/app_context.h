@@ -11,7 +11,7 @@ namespace vurovaz::app {
 struct AppContext {
   HINSTANCE instance = nullptr;
   HWND mainWindow = nullptr;  // owner of the compressor's warning box
-  std::string modulePath;     // the program's own executable (CP932)
+  std::wstring modulePath;    // the program's own executable
   bool hasMmx = false;        // shown in the About box only
   bool has3DNow = false;
   bool hasSse = false;

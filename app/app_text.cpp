@@ -1,8 +1,8 @@
 #include "app/app_text.h"
 
-#include <cstdio>
+#include <windows.h>
 
-#include "base/sjis.h"
+#include <cstdio>
 
 namespace vurovaz::app {
 namespace {
@@ -20,20 +20,27 @@ constexpr std::size_t kFileVersionHighOffset = 8;  // bytes from the signature t
   return true;
 }
 
+[[nodiscard]] std::wstring widened(std::string_view text, UINT codePage) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+  if (units <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), units);
+  return wide;
+}
+
 }  // namespace
 
-std::string driveAndDirectory(std::string_view path) {
-  std::size_t end = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-  for (std::size_t i = end; i < path.size();) {
-    if (isSjisLeadByte(static_cast<std::uint8_t>(path[i])) && i + 1 < path.size()) {
-      i += 2;
-      continue;
-    }
-    if (path[i] == '\\' || path[i] == '/') end = i + 1;
-    ++i;
-  }
-  return std::string(path.substr(0, end));
+std::wstring driveAndDirectory(std::wstring_view path) {
+  std::size_t end = path.size() >= 2 && path[1] == L':' ? 2 : 0;
+  const std::size_t last = path.find_last_of(L"\\/");
+  if (last != std::wstring_view::npos && last >= end) end = last + 1;
+  return std::wstring(path.substr(0, end));
 }
+
+std::wstring wideText(std::string_view cp932) { return widened(cp932, 932); }
+std::wstring wideFromUtf8(std::string_view utf8) { return widened(utf8, CP_UTF8); }
 
 bool isWebAddress(std::string_view address) {
   std::size_t host = 0;

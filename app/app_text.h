@@ -1,5 +1,5 @@
 // Text rules of the Windows program that need no window: cutting a path down to its folder,
-// the home page check and the About box's version label. Texts are CP932 bytes.
+// the home page check and the About box's version label.
 #pragma once
 
 #include <optional>
@@ -10,10 +10,15 @@
 
 namespace vurovaz::app {
 
-// The drive and directory of a path: everything up to its last backslash or slash, or only
-// the drive ("C:") when there is none. "D:\Data\quillmer2.exe" gives "D:\Data\". Walks CP932
-// characters, so the trail byte 0x5C of a double-byte character is not a separator.
-[[nodiscard]] std::string driveAndDirectory(std::string_view path);
+// The drive and directory of a path as Windows names it (UTF-16): everything up to its last
+// backslash or slash, or only the drive ("C:") when there is none. "D:\Data\quillmer2.exe"
+// gives "D:\Data\".
+[[nodiscard]] std::wstring driveAndDirectory(std::wstring_view path);
+
+// Where the core's bytes meet Windows: its texts are CP932 and its paths UTF-8; the ...W
+// functions take both as UTF-16 (paths back from Windows: utf8FromWide of pdb/native_path.h).
+[[nodiscard]] std::wstring wideText(std::string_view cp932);
+[[nodiscard]] std::wstring wideFromUtf8(std::string_view utf8);
 
 // True for an http:// or https:// address (scheme in any case) with a host after the scheme
 // and no spaces or control characters.

@@ -3,7 +3,8 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <array>
+#include <string>
+#include <utility>
 
 #include "app/cpu_features.h"
 
@@ -46,9 +47,17 @@ namespace {
 void probeCpu(HINSTANCE instance, HWND mainWindow, AppContext& context) {
   context.instance = instance;
   context.mainWindow = mainWindow;
-  std::array<char, MAX_PATH> path{};
-  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  context.modulePath.assign(path.data(), length < path.size() ? length : 0);
+  // A buffer the name fills completely may have been cut: a longer one is tried.
+  for (std::size_t size = MAX_PATH; size <= 0x8000; size *= 2) {
+    std::wstring path(size, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(size));
+    if (length == 0) break;
+    if (length < size) {
+      path.resize(length);
+      context.modulePath = std::move(path);
+      break;
+    }
+  }
 
   const CpuFeatures features = probeFeatures(hasCpuidInstruction(), runCpuid);
   context.hasMmx = features.hasMmx;

@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "app/panel_dialog.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace vurovaz::app;
   AppContext context;
   MainWindow mainWindow(context);
@@ -15,10 +15,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ShowWindow(mainWindow.handle(), SW_SHOW);
 
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (panel.handle() != nullptr && IsDialogMessageA(panel.handle(), &message)) continue;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (panel.handle() != nullptr && IsDialogMessageW(panel.handle(), &message)) continue;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   // A job still running is cancelled and waited for by the panel's destructor.
   return 0;

@@ -9,28 +9,28 @@
 namespace vurovaz::app {
 namespace {
 
-constexpr char kClassName[] = "PalmQuillmer2Class";
-constexpr char kTitle[] = "PalmQuillmer2 converter";
+constexpr wchar_t kClassName[] = L"PalmQuillmer2Class";
+constexpr wchar_t kTitle[] = L"PalmQuillmer2 converter";
 constexpr DWORD kStyle = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int kProvisionalSize = 128;  // pixels, until the frame is fitted to the panel
 
 }  // namespace
 
 bool MainWindow::create(HINSTANCE instance) {
-  WNDCLASSEXA windowClass{};
+  WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_OWNDC;
   windowClass.lpfnWndProc = windowProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_APP));
-  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;
-  if (RegisterClassExA(&windowClass) == 0) return false;
+  if (RegisterClassExW(&windowClass) == 0) return false;
 
-  UniqueMenu menu(LoadMenuA(instance, MAKEINTRESOURCEA(IDR_MENU)));
+  UniqueMenu menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MENU)));
   if (!isWebAddress(kHomePage)) EnableMenuItem(menu.get(), IDM_HOMEPAGE, MF_BYCOMMAND | MF_GRAYED);
-  // windowProc records window_ at WM_NCCREATE, before CreateWindowExA returns.
-  if (CreateWindowExA(WS_EX_ACCEPTFILES, kClassName, kTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  // windowProc records window_ at WM_NCCREATE, before CreateWindowExW returns.
+  if (CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, kTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                       kProvisionalSize, kProvisionalSize, nullptr, menu.get(), instance, this) == nullptr) {
     return false;
   }
@@ -59,14 +59,14 @@ void MainWindow::fitFrameToPanel() {
 
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->window_ = window;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   // WM_GETMINMAXINFO comes even before WM_NCCREATE.
   return self != nullptr ? self->handleMessage(window, message, wParam, lParam)
-                         : DefWindowProcA(window, message, wParam, lParam);
+                         : DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -84,7 +84,7 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -98,7 +98,7 @@ void MainWindow::onCommand(WORD command) {
       break;
     case IDM_HOMEPAGE:
       if (isWebAddress(kHomePage))
-        ShellExecuteA(nullptr, nullptr, kHomePage, nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecuteW(nullptr, nullptr, wideFromUtf8(kHomePage).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
       break;
     default:
       break;

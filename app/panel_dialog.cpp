@@ -3,15 +3,18 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <optional>
 
 #include "app/app_text.h"
 #include "app/panel_choices.h"
 #include "app/resource_ids.h"
 #include "base/paths.h"
 #include "job/job_steps.h"
+#include "jobapi/diagnostic.h"
 #include "jobapi/settings.h"
+#include "pdb/native_path.h"
 
 namespace vurovaz::app {
 namespace {
@@ -19,12 +22,17 @@ namespace {
 // Carries a const std::function<void()>* from the worker to the dialog procedure.
 constexpr UINT kRunOperation = WM_APP + 1;
 
-constexpr char kMessageTitle[] = "vurovaz";
-constexpr char kGameKey[] = "SOFTWARE\\marten\\Quillmer2";
-constexpr char kGameValue[] = "DataDirectory";
-constexpr char kGameExecutable[] = "quillmer2.exe";
+constexpr wchar_t kMessageTitle[] = L"vurovaz";
+constexpr wchar_t kGameKey[] = L"SOFTWARE\\marten\\Quillmer2";
+constexpr wchar_t kGameValue[] = L"DataDirectory";
+constexpr std::wstring_view kGameExecutable = L"quillmer2.exe";
 // Description and pattern, each ended by a NUL; the literal's own NUL ends the list.
-constexpr char kGameFilter[] = "quillmer2.exe\0quillmer2.exe\0";
+constexpr wchar_t kGameFilter[] = L"quillmer2.exe\0quillmer2.exe\0";
+// The file chooser's buffer, in UTF-16 units: the game folder with quillmer2.exe after it must
+// fit for the chooser to open on the game's program.
+constexpr std::size_t kChooserUnits = MAX_PATH;
+// Marks where a diagnostic's path goes in its CP932 text; the path itself is UTF-8.
+constexpr char kPathMarker = '\x01';
 // 出力フォルダの選択
 constexpr char kOutputBrowserTitle[] = "\x8fo\x97\xcd\x83t\x83H\x83\x8b\x83_\x82\xcc\x91I\x91\xf0";
 // ファイルを保存できるフォルダを指定して下さい
@@ -38,58 +46,65 @@ constexpr std::array kInputIds{IDC_GAME_FOLDER,   IDC_OUTPUT_FOLDER, IDC_BROWSE_
 
 template <std::size_t N>
 void fillCombo(HWND combo, const std::array<ComboRow, N>& rows, int selected) {
-  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   for (const ComboRow& row : rows) {
-    const std::string text(row.text);
-    const LRESULT index = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(row.value));
+    const std::wstring text = wideText(row.text);
+    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(row.value));
   }
-  SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 // The item data of the selected row; fallback when no row is selected.
 [[nodiscard]] std::uint32_t selectedValue(HWND combo, std::uint32_t fallback) {
-  const LRESULT row = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  const LRESULT row = SendMessageW(combo, CB_GETCURSEL, 0, 0);
   if (row == CB_ERR) return fallback;
-  return static_cast<std::uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+  return static_cast<std::uint32_t>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
 }
 
-// A REG_EXPAND_SZ value with its %VARIABLES% expanded; empty when the expansion does not fit in
-// a path buffer.
-[[nodiscard]] std::string expanded(const std::string& value) {
-  std::array<char, MAX_PATH> buffer{};
-  const DWORD length = ExpandEnvironmentStringsA(value.c_str(), buffer.data(), buffer.size());
-  if (length == 0 || length > buffer.size()) return {};
-  return buffer.data();
+// A REG_EXPAND_SZ value with its %VARIABLES% expanded; empty when the expansion fails.
+[[nodiscard]] std::wstring expanded(const std::wstring& value) {
+  const DWORD needed = ExpandEnvironmentStringsW(value.c_str(), nullptr, 0);
+  if (needed == 0) return {};
+  std::wstring buffer(needed, L'\0');
+  const DWORD length = ExpandEnvironmentStringsW(value.c_str(), buffer.data(), needed);
+  if (length == 0 || length > needed) return {};
+  buffer.resize(length - 1);  // the count includes the terminator
+  return buffer;
 }
 
 // The game folder recorded by the game's installer, or empty. The installer is a 32-bit program,
 // so on 64-bit Windows its key lives in the 32-bit view; the native view is the fallback. A
 // REG_EXPAND_SZ value, as an installer may write one, is expanded.
-[[nodiscard]] std::string gameFolderFromRegistry() {
+[[nodiscard]] std::wstring gameFolderFromRegistry() {
   for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{0}}) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) continue;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) continue;
     const UniqueRegKey key(opened);
-    std::array<char, MAX_PATH> value{};
     DWORD type = 0;
-    DWORD size = value.size();
-    if (RegQueryValueExA(key.get(), kGameValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+    DWORD size = 0;
+    if (RegQueryValueExW(key.get(), kGameValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+      continue;
+    }
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key.get(), kGameValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
                          &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ)) {
       continue;
     }
     // The stored bytes need not end with a terminator.
-    std::string folder(value.data(), strnlen(value.data(), size));
-    if (type == REG_EXPAND_SZ) folder = expanded(folder);
-    addTrailingSeparator(folder);
-    return folder;
+    value.resize(wcsnlen(value.c_str(), size / sizeof(wchar_t)));
+    if (type == REG_EXPAND_SZ) value = expanded(value);
+    if (!value.empty() && value.back() != L'\\') value.push_back(L'\\');
+    return value;
   }
   return {};
 }
 
 int CALLBACK preselectFolder(HWND browser, UINT message, LPARAM, LPARAM folder) {
-  if (message == BFFM_INITIALIZED) SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, folder);
+  if (message == BFFM_INITIALIZED) SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, folder);
   return 0;
 }
 
@@ -97,23 +112,23 @@ int CALLBACK preselectFolder(HWND browser, UINT message, LPARAM, LPARAM folder) 
 
 PanelDialog::PanelDialog(const AppContext& context)
     : context_(context),
-      arrowCursor_(LoadCursorA(nullptr, IDC_ARROW)),
-      waitCursor_(LoadCursorA(nullptr, IDC_WAIT)),
+      arrowCursor_(LoadCursorW(nullptr, IDC_ARROW)),
+      waitCursor_(LoadCursorW(nullptr, IDC_WAIT)),
       job_(*this, productionSteps()) {}
 
 PanelDialog::~PanelDialog() {
   job_.closeWhileRunning([] {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
   });
 }
 
 HWND PanelDialog::create(HWND parent) {
-  return CreateDialogParamA(context_.instance, MAKEINTRESOURCEA(IDD_PANEL), parent,
+  return CreateDialogParamW(context_.instance, MAKEINTRESOURCEW(IDD_PANEL), parent,
                             dispatchDialog<PanelDialog>, reinterpret_cast<LPARAM>(this));
 }
 
@@ -156,43 +171,46 @@ void PanelDialog::initPanel(HWND dialog) {
   dialog_ = dialog;
   fillCombo(GetDlgItem(dialog_, IDC_MODE), kModeRows, kDefaultModeRow);
   fillCombo(GetDlgItem(dialog_, IDC_FILE_SET), kFileSetRows, kDefaultFileSetRow);
-  SendDlgItemMessageA(dialog_, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-  SetDlgItemTextA(dialog_, IDC_GAME_FOLDER, gameFolderFromRegistry().c_str());
-  SetDlgItemTextA(dialog_, IDC_OUTPUT_FOLDER, defaultOutputFolder().c_str());
+  SendDlgItemMessageW(dialog_, IDC_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  SetDlgItemTextW(dialog_, IDC_GAME_FOLDER, gameFolderFromRegistry().c_str());
+  SetDlgItemTextW(dialog_, IDC_OUTPUT_FOLDER, defaultOutputFolder().c_str());
 }
 
-std::string PanelDialog::defaultOutputFolder() const { return driveAndDirectory(context_.modulePath); }
+std::wstring PanelDialog::defaultOutputFolder() const { return driveAndDirectory(context_.modulePath); }
 
-std::string PanelDialog::controlText(int id) const {
+std::wstring PanelDialog::controlText(int id) const {
   const HWND control = GetDlgItem(dialog_, id);
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(control)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
 void PanelDialog::readInputs(JobSettings& settings) {
-  settings.gameFolder = controlText(IDC_GAME_FOLDER);
+  // The core's paths are UTF-8; its file layer hands them to Windows as UTF-16 again. An edit
+  // control holds at most 30,000 characters, well inside the core's folder limit.
+  settings.gameFolder = utf8FromWide(controlText(IDC_GAME_FOLDER));
   addTrailingSeparator(settings.gameFolder);
-  settings.outputFolder = controlText(IDC_OUTPUT_FOLDER);
-  if (settings.outputFolder.empty()) {
+  std::wstring output = controlText(IDC_OUTPUT_FOLDER);
+  if (output.empty()) {
     // An empty folder would put the databases at the root of the current drive.
-    settings.outputFolder = defaultOutputFolder();
-    SetDlgItemTextA(dialog_, IDC_OUTPUT_FOLDER, settings.outputFolder.c_str());
+    output = defaultOutputFolder();
+    SetDlgItemTextW(dialog_, IDC_OUTPUT_FOLDER, output.c_str());
   }
+  settings.outputFolder = utf8FromWide(output);
   settings.modeCode = selectedValue(GetDlgItem(dialog_, IDC_MODE), kModeRows[kDefaultModeRow].value);
   settings.fileSet = selectedValue(GetDlgItem(dialog_, IDC_FILE_SET), kFileSetRows[kDefaultFileSetRow].value);
 }
 
 void PanelDialog::browseGameFolder() {
-  std::array<char, MAX_PATH> file{};
-  std::string start = controlText(IDC_GAME_FOLDER);
-  addTrailingSeparator(start);
+  std::array<wchar_t, kChooserUnits> file{};
+  std::wstring start = controlText(IDC_GAME_FOLDER);
+  if (!start.empty() && start.back() != L'\\' && start.back() != L'/') start.push_back(L'\\');
   // The dialog opens on the game's executable in that folder when the name fits after it, else
   // on the folder alone, which cancelling then leaves in the field as it was.
-  if (!start.empty() && start.size() + std::strlen(kGameExecutable) < file.size()) start += kGameExecutable;
-  if (start.size() < file.size()) std::memcpy(file.data(), start.data(), start.size());
+  if (!start.empty() && start.size() + kGameExecutable.size() < file.size()) start += kGameExecutable;
+  if (start.size() < file.size()) std::copy(start.begin(), start.end(), file.begin());
 
-  OPENFILENAMEA dialog{};
+  OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = dialog_;
   dialog.lpstrFilter = kGameFilter;
@@ -202,62 +220,87 @@ void PanelDialog::browseGameFolder() {
   dialog.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   // Confirmed or cancelled, the field shows the folder of what the buffer holds afterwards; a
   // field too long for the buffer stays as it was when the dialog is cancelled.
-  if (!GetOpenFileNameA(&dialog) && file[0] == '\0') return;
-  SetDlgItemTextA(dialog_, IDC_GAME_FOLDER, driveAndDirectory(file.data()).c_str());
+  if (!GetOpenFileNameW(&dialog) && file[0] == L'\0') return;
+  SetDlgItemTextW(dialog_, IDC_GAME_FOLDER, driveAndDirectory(file.data()).c_str());
 }
 
 void PanelDialog::browseOutputFolder() {
-  const std::string preselected = controlText(IDC_OUTPUT_FOLDER);
-  std::array<char, MAX_PATH> displayName{};
-  BROWSEINFOA browser{};
+  const std::wstring preselected = controlText(IDC_OUTPUT_FOLDER);
+  std::array<wchar_t, MAX_PATH> displayName{};
+  BROWSEINFOW browser{};
   browser.hwndOwner = dialog_;
   browser.pszDisplayName = displayName.data();
-  browser.lpszTitle = kOutputBrowserTitle;
+  const std::wstring title = wideText(kOutputBrowserTitle);
+  browser.lpszTitle = title.c_str();
   browser.lpfn = preselectFolder;
   browser.lParam = reinterpret_cast<LPARAM>(preselected.c_str());
-  const UniqueItemIdList chosen(SHBrowseForFolderA(&browser));
+  const UniqueItemIdList chosen(SHBrowseForFolderW(&browser));
   if (!chosen) return;
-  std::array<char, MAX_PATH> path{};
+  std::array<wchar_t, MAX_PATH> path{};
   // A virtual folder (Control Panel, a printer) has no file-system path to write into.
-  if (!SHGetPathFromIDListA(chosen.get(), path.data())) {
+  if (!SHGetPathFromIDListW(chosen.get(), path.data())) {
     showMessage(kNotAFileFolder);
     return;
   }
-  SetDlgItemTextA(dialog_, IDC_OUTPUT_FOLDER, path.data());
+  SetDlgItemTextW(dialog_, IDC_OUTPUT_FOLDER, path.data());
 }
 
 void PanelDialog::onUiThread(const std::function<void()>& operation) {
   // SendMessage runs the operation on the dialog's thread and returns after it; once the
   // dialog is gone (the program is closing) it does nothing.
   if (closed_) return;
-  SendMessageA(dialog_, kRunOperation, 0, reinterpret_cast<LPARAM>(&operation));
+  SendMessageW(dialog_, kRunOperation, 0, reinterpret_cast<LPARAM>(&operation));
+}
+
+void PanelDialog::report(const Diagnostic& diagnostic) {
+  if (diagnostic.path.empty()) {
+    ConverterPanel::report(diagnostic);
+    return;
+  }
+  // The text is CP932 around a UTF-8 path: each part is converted from its own encoding.
+  Diagnostic marked = diagnostic;
+  marked.path.assign(1, kPathMarker);
+  const std::optional<PanelText> shown = panelText(marked);
+  if (!shown) return;
+  const std::string_view cp932 = shown->text;
+  const std::size_t at = cp932.find(kPathMarker);
+  std::wstring text = wideText(cp932.substr(0, at));
+  if (at != std::string_view::npos) {
+    text.append(wideFromUtf8(diagnostic.path));
+    text.append(wideText(cp932.substr(at + 1)));
+  }
+  if (shown->title.empty()) {
+    showWideMessage(dialog_, text, kMessageTitle);
+  } else {
+    showWideMessage(context_.mainWindow, text, wideText(shown->title).c_str());
+  }
+}
+
+void PanelDialog::showWideMessage(HWND owner, const std::wstring& text, const wchar_t* title) {
+  // Runs its own modal loop on the calling thread, so the worker waits here, not the panel.
+  if (closed_) return;
+  MessageBoxW(owner, text.c_str(), title, MB_OK);
 }
 
 void PanelDialog::setStatusText(std::string_view text) {
-  const std::string line(text);
-  onUiThread([&] { SetDlgItemTextA(dialog_, IDC_STATUS, line.c_str()); });
+  const std::wstring line = wideText(text);
+  onUiThread([&] { SetDlgItemTextW(dialog_, IDC_STATUS, line.c_str()); });
 }
 
 void PanelDialog::showMessage(std::string_view text) {
-  // Runs its own modal loop on the calling thread, so the worker waits here, not the panel.
-  if (closed_) return;
-  const std::string message(text);
-  MessageBoxA(dialog_, message.c_str(), kMessageTitle, MB_OK);
+  showWideMessage(dialog_, wideText(text), kMessageTitle);
 }
 
 void PanelDialog::showProgress(int barPosition, std::string_view percentText) {
-  const std::string percent(percentText);
+  const std::wstring percent = wideText(percentText);
   onUiThread([&] {
-    SendDlgItemMessageA(dialog_, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(barPosition), 0);
-    SetDlgItemTextA(dialog_, IDC_PERCENT, percent.c_str());
+    SendDlgItemMessageW(dialog_, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(barPosition), 0);
+    SetDlgItemTextW(dialog_, IDC_PERCENT, percent.c_str());
   });
 }
 
 void PanelDialog::showWarning(std::string_view text, std::string_view title) {
-  if (closed_) return;
-  const std::string message(text);
-  const std::string caption(title);
-  MessageBoxA(context_.mainWindow, message.c_str(), caption.c_str(), MB_OK);
+  showWideMessage(context_.mainWindow, wideText(text), wideText(title).c_str());
 }
 
 void PanelDialog::setBusyCursor(bool busy) {
@@ -270,14 +313,14 @@ void PanelDialog::setInputsEnabled(bool enabled) {
     // A disabled control that keeps the focus would swallow the keyboard, Enter included.
     const HWND focus = GetFocus();
     if (!enabled && focus != nullptr && !IsWindowEnabled(focus)) {
-      SendMessageA(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, IDOK)), TRUE);
+      SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, IDOK)), TRUE);
     }
   });
 }
 
 void PanelDialog::setStartCaption(std::string_view caption) {
-  const std::string text(caption);
-  onUiThread([&] { SetDlgItemTextA(dialog_, IDOK, text.c_str()); });
+  const std::wstring text = wideText(caption);
+  onUiThread([&] { SetDlgItemTextW(dialog_, IDOK, text.c_str()); });
 }
 
 }  // namespace vurovaz::app

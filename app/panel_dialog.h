@@ -34,6 +34,7 @@ class PanelDialog final : public ConverterPanel {
   void setInputsEnabled(bool enabled) override;
   void setStartCaption(std::string_view caption) override;
   void readInputs(JobSettings& settings) override;
+  void report(const Diagnostic& diagnostic) override;
 
   INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -41,8 +42,9 @@ class PanelDialog final : public ConverterPanel {
   void initPanel(HWND dialog);
   void browseGameFolder();
   void browseOutputFolder();
-  [[nodiscard]] std::string defaultOutputFolder() const;
-  [[nodiscard]] std::string controlText(int id) const;
+  [[nodiscard]] std::wstring defaultOutputFolder() const;
+  [[nodiscard]] std::wstring controlText(int id) const;
+  void showWideMessage(HWND owner, const std::wstring& text, const wchar_t* title);
   // Runs operation on the user-interface thread and returns when it is done.
   void onUiThread(const std::function<void()>& operation);
 

@@ -31,8 +31,8 @@ using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
 // WM_INITDIALOG and hands every later message to Owner::handleMessage.
 template <class Owner>
 INT_PTR CALLBACK dispatchDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-  auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+  auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(dialog, DWLP_USER));
   // WM_SETFONT and a few others arrive before WM_INITDIALOG, while the pointer is still unset.
   return owner != nullptr ? owner->handleMessage(dialog, message, wParam, lParam) : FALSE;
 }

@@ -94,9 +94,13 @@ struct ConvertOptions {
   settings.gameFolder = gameFolderOf(options.game, kPathEncoding);
   addTrailingSeparator(settings.gameFolder, kPathEncoding);
   settings.outputFolder = options.out;
-  if (settings.gameFolder.size() > kMaxFolderBytes || settings.outputFolder.size() > kMaxFolderBytes)
-    throw CLI::ValidationError("folder",
-                               "a folder path is longer than " + std::to_string(kMaxFolderBytes) + " bytes");
+  for (const auto& [option, folder] :
+       {std::pair{"--game", &settings.gameFolder}, {"--out", &settings.outputFolder}}) {
+    if (folderLength(*folder) > kMaxFolderLength)
+      throw CLI::ValidationError(option, "the folder path is longer than " +
+                                             std::to_string(kMaxFolderLength) + " " +
+                                             std::string(kFolderLengthUnit));
+  }
   if (options.out.empty()) throw CLI::ValidationError("--out", "the folder name is empty");
   settings.modeCode = parseMode(options.mode);
   settings.fileSet = options.files == "scenario" ? kFileSetScenarioOnly

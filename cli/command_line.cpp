@@ -1,10 +1,5 @@
 #include "command_line.h"
 
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <direct.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +7,7 @@
 #include <vector>
 
 #include "base/visible_text.h"
+#include "pdb/native_path.h"
 
 namespace vurovaz::cli {
 namespace {
@@ -45,32 +41,19 @@ constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
 constexpr bool isSeparator(char c) { return c == '/'; }
 #endif
 
-[[nodiscard]] bool isFolder(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-[[nodiscard]] int makeOneFolder(const std::string& path) {
-#ifdef _WIN32
-  return _mkdir(path.c_str());
-#else
-  return mkdir(path.c_str(), 0777);
-#endif
-}
-
 // Makes folder after its missing parents. On failure returns false with the folder that could
 // not be made and errno's value for it.
 [[nodiscard]] bool makeFolders(const std::string& folder, std::string& failed, int& error) {
-  if (makeOneFolder(folder) == 0) return true;
-  error = errno;
+  error = makeFolder(folder);
+  if (error == 0) return true;
   if (error == EEXIST) {
     if (isFolder(folder)) return true;
     error = ENOTDIR;
   } else if (error == ENOENT) {
     const std::string parent = parentFolder(folder);
     if (!parent.empty() && makeFolders(parent, failed, error)) {
-      if (makeOneFolder(folder) == 0) return true;
-      error = errno;
+      error = makeFolder(folder);
+      if (error == 0) return true;
     } else if (!parent.empty()) {
       return false;
     }

@@ -17,15 +17,15 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// Whether path ends with the character c in its encoding: the Windows program's paths are CP932,
-// where 0x5C can be the second byte of a character, the command line's are UTF-8, where it cannot.
+// Whether path ends with the character c in its encoding. Paths are UTF-8 on every system, where
+// 0x5C is always a backslash; in CP932 (game data) it can be the second byte of a character.
 [[nodiscard]] constexpr bool endsWithPathChar(std::string_view path, char c, TextEncoding encoding) noexcept {
   if (encoding == TextEncoding::cp932) return endsWithSjisChar(path, c);
   return !path.empty() && path.back() == c;
 }
 
 // Appends the separator unless the folder is empty or already ends with one.
-inline void addTrailingSeparator(std::string& folder, TextEncoding encoding = TextEncoding::cp932) {
+inline void addTrailingSeparator(std::string& folder, TextEncoding encoding = TextEncoding::utf8) {
   if (folder.empty()) return;
   if (!endsWithPathChar(folder, kPathSeparator, encoding)) folder.push_back(kPathSeparator);
 }
@@ -33,7 +33,7 @@ inline void addTrailingSeparator(std::string& folder, TextEncoding encoding = Te
 // The game folder a path given for it means: a path that names the game's quillmer2.exe (in any
 // case) means the folder that holds it, so "the path of quillmer2.exe" and "its folder" both
 // work. Any other path is the folder itself.
-[[nodiscard]] inline std::string gameFolderOf(std::string path, TextEncoding encoding = TextEncoding::cp932) {
+[[nodiscard]] inline std::string gameFolderOf(std::string path, TextEncoding encoding = TextEncoding::utf8) {
   constexpr std::string_view kProgram = "quillmer2.exe";
   if (path.size() < kProgram.size()) return path;
   const std::string_view tail = std::string_view(path).substr(path.size() - kProgram.size());

@@ -25,7 +25,9 @@ bool writeGameFile(const std::filesystem::path& gameFolder, std::string_view fol
   } else if (status.type() != fs::file_type::directory) {
     return fail(std::string(folder) + " is not a folder");
   }
-  const FileWriteResult written = replaceFile((where / name).string(), produce);
+  // The writer takes UTF-8 paths; path::string() would give the ANSI code page's bytes on Windows.
+  const std::u8string target = (where / name).u8string();
+  const FileWriteResult written = replaceFile(std::string(target.begin(), target.end()), produce);
   return written.ok() || fail(describeWriteFailure(written));
 }
 

@@ -1,24 +1,17 @@
 #include "job/job_steps.h"
 
-#include <sys/stat.h>
-
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
+#include "pdb/native_path.h"
 #include "scenario/convert_scenario.h"
 
 namespace vurovaz {
 
 bool gameDataPresent(const std::string& gameFolder) {
-  // The C library takes the path's bytes as they are (CP932 on Windows); std::filesystem would
-  // convert them.
-  const auto isFile = [](const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-  };
   for (const ArchiveSource& source : kCatalogArchives)
-    if (isFile(imageArchivePath(gameFolder, source.name))) return true;
-  return isFile(scenarioArchivePath(gameFolder));
+    if (isRegularFile(imageArchivePath(gameFolder, source.name))) return true;
+  return isRegularFile(scenarioArchivePath(gameFolder));
 }
 
 std::string gameDataFiles() {

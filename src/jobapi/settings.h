@@ -48,8 +48,39 @@ inline constexpr FileSet kFileSetAll = 0;  // scenario, then images
 inline constexpr FileSet kFileSetScenarioOnly = 1;
 inline constexpr FileSet kFileSetImagesOnly = 2;
 
-// Folder texts are CP932 bytes of at most this many bytes (plus the terminator on Windows).
-inline constexpr std::size_t kMaxFolderBytes = 259;
+// Folder paths are UTF-8. Their length is counted as the system counts it: UTF-16 units on
+// Windows, whose file calls take long paths in the \\?\ form up to 32,767 units, bytes
+// elsewhere, up to the usual PATH_MAX of 4096 with its terminator. Room is kept for the longest
+// name a conversion appends ("Image" + sep + "Back_c.pcd", a database's temporary file).
+#ifdef _WIN32
+inline constexpr std::size_t kMaxPathLength = 32767 - 4;  // less the \\?\ prefix
+#else
+inline constexpr std::size_t kMaxPathLength = 4096 - 1;
+#endif
+inline constexpr std::size_t kLongestAppendedName = 32;
+inline constexpr std::size_t kMaxFolderLength = kMaxPathLength - kLongestAppendedName;
+// The unit the limit counts, for messages.
+#ifdef _WIN32
+inline constexpr std::string_view kFolderLengthUnit = "UTF-16 units";
+#else
+inline constexpr std::string_view kFolderLengthUnit = "bytes";
+#endif
+
+// The length of a UTF-8 folder path in the system's units: a character of four bytes is two
+// UTF-16 units, one of fewer bytes is one.
+[[nodiscard]] constexpr std::size_t folderLength(std::string_view utf8) noexcept {
+#ifdef _WIN32
+  std::size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // every lead or single byte starts a character
+    if (byte >= 0xF0) ++units;           // past U+FFFF: a surrogate pair
+  }
+  return units;
+#else
+  return utf8.size();
+#endif
+}
 
 // More picture workers than this are not started: each holds about 7 MiB of buffers.
 inline constexpr unsigned kMaxWorkers = 64;

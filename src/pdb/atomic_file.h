@@ -117,7 +117,7 @@ struct ReplaceOptions {
 // Runs produce on a sink into a fresh temporary file in the target's folder and puts the
 // complete file in path's place. On every failure the temporary file is removed and an existing
 // file at path is left untouched. A file replaced keeps its permission bits; a new one has the
-// usual 0666 less the umask. path is taken as bytes (CP932 on Windows).
+// usual 0666 less the umask. path is UTF-8 on every system.
 [[nodiscard]] FileWriteResult replaceFile(const std::string& path,
                                           const std::function<bool(ByteSink&)>& produce,
                                           const ReplaceOptions& options = {});

@@ -1,6 +1,5 @@
-// The Windows side of replaceFile. The path bytes are the ANSI code page's (CP932), so the ...A
-// functions take them as they are. This file and the Windows program are the only users of
-// <windows.h> in the core's build.
+// The Windows side of replaceFile. Paths are UTF-8 and reach the ...W functions as UTF-16
+// (nativePath), long ones in the \\?\ form.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -11,6 +10,7 @@
 
 #include "pdb/atomic_file.h"
 #include "pdb/atomic_file_system.h"
+#include "pdb/native_path.h"
 
 namespace vurovaz::atomic_file_system {
 namespace {
@@ -49,8 +49,9 @@ namespace {
 // The volume and file index of the file at path: flags 0 follows a link to its target,
 // FILE_FLAG_OPEN_REPARSE_POINT opens the link itself.
 [[nodiscard]] std::optional<FileIdentity> identityOf(const std::string& path, DWORD flags) {
-  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  const HANDLE file =
+      CreateFileW(nativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(file, &info) != 0;
@@ -61,7 +62,7 @@ namespace {
 }
 
 Target inspectTarget(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(nativePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
     return {.kind = TargetKind::other};
@@ -85,17 +86,18 @@ void OutputFolder::removeStaleTemporaries(std::string_view target) {
   const std::string prefix = pattern;
   pattern.append(target);
   pattern += ".*.tmp";
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(nativePath(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> candidates;
   do {
+    const std::string name = utf8FromWide(found.cFileName);
     if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-        isTemporaryNameOf(found.cFileName, target))
-      candidates.emplace_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
+        isTemporaryNameOf(name, target))
+      candidates.push_back(name);
+  } while (FindNextFileW(search, &found));
   FindClose(search);
-  for (const std::string& name : candidates) (void)DeleteFileA((prefix + name).c_str());
+  for (const std::string& name : candidates) (void)DeleteFileW(nativePath(prefix + name).c_str());
 }
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH has flushed the folder's entry already.
@@ -105,7 +107,7 @@ TemporaryFile::~TemporaryFile() { remove(); }
 
 int TemporaryFile::create(const std::string& path) {
   // CREATE_NEW fails on any existing name; no sharing, so no one else opens or deletes it.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  const HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError();
   handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -134,7 +136,8 @@ int TemporaryFile::syncAndClose() {
 }
 
 int TemporaryFile::renameOver(const std::string& target) {
-  if (!MoveFileExA(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExW(nativePath(path_).c_str(), nativePath(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return lastError();
   path_.clear();
   return 0;
@@ -143,7 +146,7 @@ int TemporaryFile::renameOver(const std::string& target) {
 void TemporaryFile::remove() noexcept {
   if (handle_ != -1) CloseHandle(handleOf(handle_));
   handle_ = -1;
-  if (!path_.empty()) (void)DeleteFileA(path_.c_str());
+  if (!path_.empty()) (void)DeleteFileW(nativePath(path_).c_str());
   path_.clear();
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "pdb/native_path.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -17,8 +19,14 @@ namespace vurovaz {
 namespace {
 
 #ifdef _WIN32
-// The C runtime's descriptors take the path bytes as they are (the ANSI code page).
-int openForReading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+int openForReading(const std::string& path) {
+  const std::wstring wide = nativePath(path);
+  if (wide.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
 bool isRegular(int fd) {
   struct _stat64 info {};
   return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
@@ -37,7 +45,9 @@ bool seekTo(int fd, std::uint64_t offset) {
 #else
 // O_NONBLOCK so that opening a FIFO without a writer returns at once; it is cleared for the
 // reads once the file is known to be a regular file.
-int openForReading(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }
+int openForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
 bool isRegular(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
@@ -90,7 +100,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 ReadResult InputFile::open(const std::string& path) {
   if (descriptor_ >= 0) (void)closeDescriptor(std::exchange(descriptor_, -1));
-  const int fd = openForReading(path.c_str());
+  const int fd = openForReading(path);
   if (fd < 0) return lastError_ = {ReadStatus::cannotOpen, errno};
   if (!isRegular(fd)) {  // fstat and fcntl do not fail on an open descriptor
     (void)closeDescriptor(fd);

@@ -12,23 +12,32 @@ namespace {
 
 TEST(DriveAndDirectory, CutsAPathDownToItsFolder) {
   const struct {
-    std::string path;
-    std::string folder;
+    std::wstring path;
+    std::wstring folder;
   } cases[] = {
-      {"D:\\Data\\quillmer2.exe", "D:\\Data\\"},
-      {"C:\\Game\\", "C:\\Game\\"},
-      {"C:\\Game", "C:\\"},  // a folder typed without its backslash is taken for a file
-      {"C:quillmer2.exe", "C:"},
-      {"quillmer2.exe", ""},
-      {"", ""},
-      {"\\\\server\\share\\quillmer2.exe", "\\\\server\\share\\"},
-      {"D:/Data/quillmer2.exe", "D:/Data/"},
-      // 表 is 0x95 0x5C: its trail byte is no separator.
-      {"C:\\\x95\\", "C:\\"},
-      {"C:\\\x95\\\\quillmer2.exe", "C:\\\x95\\\\"},
-      {"C:\\a\\\x95", "C:\\a\\"},  // a lead byte without its trail byte at the end
+      {L"D:\\Data\\quillmer2.exe", L"D:\\Data\\"},
+      {L"C:\\Game\\", L"C:\\Game\\"},
+      {L"C:\\Game", L"C:\\"},  // a folder typed without its backslash is taken for a file
+      {L"C:quillmer2.exe", L"C:"},
+      {L"quillmer2.exe", L""},
+      {L"", L""},
+      {L"\\\\server\\share\\quillmer2.exe", L"\\\\server\\share\\"},
+      {L"D:/Data/quillmer2.exe", L"D:/Data/"},
+      // Letters whose Western code page bytes are CP932 lead bytes, and 表 (0x95 0x5C in CP932).
+      {L"C:\\Caf\u00e9\\quillmer2.exe", L"C:\\Caf\u00e9\\"},
+      {L"C:\\games\\Jos\u00e9\\", L"C:\\games\\Jos\u00e9\\"},
+      {L"C:\\\u8868\\quillmer2.exe", L"C:\\\u8868\\"},
+      {L"C:\\\U0001F600\\x", L"C:\\\U0001F600\\"},
   };
-  for (const auto& c : cases) EXPECT_EQ(driveAndDirectory(c.path), c.folder) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(driveAndDirectory(c.path), c.folder);
+}
+
+TEST(WideText, TextsAndPathsComeFromTheirOwnEncodings) {
+  EXPECT_EQ(wideText("\x95\xcf\x8a\xb7\x8aJ\x8en"), L"\u5909\u63db\u958b\u59cb");  // 変換開始
+  EXPECT_EQ(wideText("\x91S\x82\xc4"), L"\u5168\u3066");                           // 全て
+  EXPECT_EQ(wideFromUtf8("C:\\\xe5\x87\xba\xe5\x8a\x9b Caf\xc3\xa9\\"), L"C:\\\u51fa\u529b Caf\u00e9\\");
+  EXPECT_EQ(wideFromUtf8("\xf0\x9f\x98\x80"), L"\U0001F600");
+  EXPECT_EQ(wideText(""), L"");
 }
 
 TEST(IsWebAddress, AcceptsOnlyHttpAndHttpsAddresses) {

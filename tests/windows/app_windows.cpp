@@ -115,7 +115,7 @@ HWND expectMessageBox(Checks& checks, const App& app, const std::string& expecte
                   "no message box \"" + expectedUtf8 + "\" within " + std::to_string(timeoutMs) + " ms");
     return nullptr;
   }
-  checks.expectText(textOf(GetDlgItem(box, kMessageBoxTextId)), cp932(expectedUtf8), "message box text");
+  checks.expectText(textOf(GetDlgItem(box, kMessageBoxTextId)), expectedUtf8, "message box text");
   checks.expect(GetWindow(box, GW_OWNER) == app.main, "the message box is owned by the main window");
   return box;
 }
@@ -127,7 +127,7 @@ void dismiss(Checks& checks, HWND box) {
 }
 
 void expectIdle(Checks& checks, const App& app) {
-  const std::string start = cp932("変換開始");
+  const std::string start = "変換開始";
   const bool idle = waitFor(
       [&] {
         for (const int id : kInputIds) {

@@ -6,23 +6,10 @@
 namespace vurovaz::windows_test {
 namespace {
 
-constexpr UINT kCp932 = 932;
-
-[[nodiscard]] std::string convert(std::string_view text, UINT from, UINT to) {
-  if (text.empty()) return {};
-  const int wideLength = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideLength);
-  const int length = WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data(), length, nullptr, nullptr);
-  return out;
-}
-
 // Shows control characters so that "\n" and tabs in expected texts stay visible.
-[[nodiscard]] std::string quoted(const std::string& cp932Text) {
+[[nodiscard]] std::string quoted(const std::string& text) {
   std::string out = "\"";
-  for (const char c : utf8(cp932Text)) {
+  for (const char c : text) {
     if (c == '\n') {
       out += "\\n";
     } else if (c == '\t') {
@@ -36,25 +23,22 @@ constexpr UINT kCp932 = 932;
 
 }  // namespace
 
-std::wstring toWide(std::string_view cp932Text) {
-  std::wstring wide(cp932Text.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(kCp932, 0, cp932Text.data(),
-                                                           static_cast<int>(cp932Text.size()), wide.data(),
+std::wstring toWide(std::string_view utf8Text) {
+  std::wstring wide(utf8Text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(),
+                                                           static_cast<int>(utf8Text.size()), wide.data(),
                                                            static_cast<int>(wide.size()))));
   return wide;
 }
 
 std::string fromWide(std::wstring_view wide) {
-  const int length = WideCharToMultiByte(kCp932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                          nullptr, nullptr);
   std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(kCp932, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr,
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr,
                       nullptr);
   return out;
 }
-
-std::string cp932(std::string_view utf8Text) { return convert(utf8Text, CP_UTF8, kCp932); }
-std::string utf8(std::string_view cp932Text) { return convert(cp932Text, kCp932, CP_UTF8); }
 
 void Checks::expect(bool ok, const std::string& what) {
   ++checks_;

@@ -1,6 +1,7 @@
 // The test driver's shared pieces: it works the windows of a running vurovaz.exe from another
 // process with ordinary window messages, every wait bounded, and reports each check it makes.
-// Texts the program shows are CP932; the driver's own literals are UTF-8 and converted.
+// The driver reads and writes the program's texts as UTF-16 (WM_GETTEXT, WM_SETTEXT) and keeps
+// them as UTF-8, as its own literals and arguments are.
 #pragma once
 
 #include <windows.h>
@@ -16,16 +17,14 @@ namespace vurovaz::windows_test {
 inline constexpr int kShortWaitMs = 10'000;
 inline constexpr int kConversionWaitMs = 90'000;
 
-[[nodiscard]] std::string cp932(std::string_view utf8);
-[[nodiscard]] std::string utf8(std::string_view cp932Text);
-[[nodiscard]] std::wstring toWide(std::string_view cp932Text);
+[[nodiscard]] std::wstring toWide(std::string_view utf8Text);
 [[nodiscard]] std::string fromWide(std::wstring_view wide);
 
 // Counts checks and prints every failure as it happens.
 class Checks {
  public:
   void expect(bool ok, const std::string& what);
-  // Both texts CP932; shown in UTF-8.
+  // Both texts UTF-8.
   void expectText(const std::string& actual, const std::string& expected, const std::string& what);
   void expectNumber(long long actual, long long expected, const std::string& what);
   // Stops the command: a later check would only repeat this failure.

@@ -4,14 +4,17 @@
 
 #include "driver.h"
 
-int main(int argc, char** argv) {
+// wmain: the arguments (paths in any language) arrive whole whatever the prefix's code page.
+int wmain(int argc, wchar_t** argv) {
   using namespace vurovaz::windows_test;
   std::vector<std::pair<std::string, Command>> commands{
       {"resources", checkResources}, {"panel", checkPanel}, {"text-fits", checkTextFits}};
   registerScenarios(commands);
 
-  const std::string name = argc > 1 ? argv[1] : "";
-  const std::vector<std::string> args(argv + (argc > 1 ? 2 : 1), argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(fromWide(argv[i]));
+  const std::string name = args.empty() ? "" : args.front();
+  if (!args.empty()) args.erase(args.begin());
   for (const auto& [commandName, command] : commands) {
     if (commandName != name) continue;
     Checks checks;

@@ -20,13 +20,13 @@ struct FontDeleter {
 // (the prefix maps the face to its Japanese font, for the program and the driver alike).
 [[nodiscard]] std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> dialogFont() {
   const HDC screen = GetDC(nullptr);
-  LOGFONTA font{};
+  LOGFONTW font{};
   font.lfHeight = -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72);
   font.lfCharSet = DEFAULT_CHARSET;
   ReleaseDC(nullptr, screen);
-  const std::string face = cp932("ＭＳ Ｐゴシック");
-  std::memcpy(font.lfFaceName, face.c_str(), std::min(face.size() + 1, sizeof font.lfFaceName));
-  return std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>(CreateFontIndirectA(&font));
+  const std::wstring face = toWide("ＭＳ Ｐゴシック");
+  std::copy(face.begin(), face.end(), font.lfFaceName);
+  return std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>(CreateFontIndirectW(&font));
 }
 
 class TextMeasure {
@@ -38,9 +38,10 @@ class TextMeasure {
   }
   TextMeasure(const TextMeasure&) = delete;
   TextMeasure& operator=(const TextMeasure&) = delete;
-  [[nodiscard]] int width(const std::string& cp932Text) const {
+  [[nodiscard]] int width(const std::string& text) const {
+    const std::wstring wide = toWide(text);
     SIZE size{};
-    GetTextExtentPoint32A(dc_, cp932Text.data(), static_cast<int>(cp932Text.size()), &size);
+    GetTextExtentPoint32W(dc_, wide.data(), static_cast<int>(wide.size()), &size);
     return size.cx;
   }
 
@@ -58,8 +59,8 @@ class TextMeasure {
 void expectFits(Checks& checks, const TextMeasure& measure, const std::string& text, int room,
                 const std::string& where) {
   const int needed = measure.width(text);
-  std::printf("  %s: \"%s\" needs %d px of %d\n", where.c_str(), utf8(text).c_str(), needed, room);
-  checks.expect(needed <= room, where + ": \"" + utf8(text) + "\" needs " + std::to_string(needed) +
+  std::printf("  %s: \"%s\" needs %d px of %d\n", where.c_str(), text.c_str(), needed, room);
+  checks.expect(needed <= room, where + ": \"" + text + "\" needs " + std::to_string(needed) +
                                     " px, the control gives " + std::to_string(room));
 }
 

@@ -86,7 +86,7 @@ void checkControls(Checks& checks, const App& app, const std::string& gameFolder
     const std::string where = "panel control " + std::to_string(i) + " (" + want.className + ")";
     checks.expectNumber(GetDlgCtrlID(children[i]) & 0xFFFF, want.id, where + " id");
     checks.expectText(classOf(children[i]), want.className, where + " class");
-    if (want.text != nullptr) checks.expectText(textOf(children[i]), cp932(want.text), where + " text");
+    if (want.text != nullptr) checks.expectText(textOf(children[i]), want.text, where + " text");
     checks.expect(IsWindowEnabled(children[i]), where + " enabled");
   }
   checks.expectText(textOf(app.control(1001)), gameFolder, "game folder field (from the registry)");
@@ -98,7 +98,7 @@ void checkCombo(Checks& checks, HWND combo, const Row (&rows)[N], int selected, 
   checks.expectNumber(sendTo(combo, CB_GETCOUNT), N, name + " rows");
   for (std::size_t i = 0; i < N; ++i) {
     const std::string text = comboRowText(combo, i);
-    checks.expectText(text, cp932(rows[i].text), name + " row " + std::to_string(i) + " text");
+    checks.expectText(text, rows[i].text, name + " row " + std::to_string(i) + " text");
     checks.expectNumber(sendTo(combo, CB_GETITEMDATA, i), rows[i].value,
                         name + " row " + std::to_string(i) + " data");
   }

@@ -15,7 +15,7 @@ struct DialogItem {
   short x = 0, y = 0, cx = 0, cy = 0;
   int id = 0;
   std::string className;
-  std::string text;  // CP932; "#102" for a resource ordinal
+  std::string text;  // "#102" for a resource ordinal
 };
 
 struct DialogTemplate {
@@ -42,7 +42,7 @@ class TemplateReader {
     std::wstring wide;
     for (std::uint16_t c = word(); c != 0 && cursor_.ok(); c = word())
       wide.push_back(static_cast<wchar_t>(c));
-    return toCp932(wide);
+    return fromWide(wide);
   }
   // A string, or 0xFFFF and an ordinal, or nothing.
   std::string textOrOrdinal() {
@@ -60,14 +60,6 @@ class TemplateReader {
   std::uint16_t peekWord() {
     LeCursor copy = cursor_;
     return copy.u16();
-  }
-  static std::string toCp932(const std::wstring& wide) {
-    const int length =
-        WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr,
-                        nullptr);
-    return out;
   }
   LeCursor cursor_;
 };
@@ -178,7 +170,7 @@ void checkItems(Checks& checks, const DialogTemplate& dialog, const ExpectedItem
         name + " control " + std::to_string(i) + " (" + want.className + " " + std::to_string(want.id) + ")";
     checks.expectNumber(item.id, want.id, where + " id");
     checks.expectText(lowered(item.className), lowered(want.className), where + " class");
-    checks.expectText(item.text, cp932(want.text), where + " text");
+    checks.expectText(item.text, want.text, where + " text");
     checks.expectNumber(item.style & want.mask, want.bits, where + " style bits");
     checks.expect((item.style & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE),
                   where + " is a visible child");
@@ -188,8 +180,8 @@ void checkItems(Checks& checks, const DialogTemplate& dialog, const ExpectedItem
   }
 }
 
-[[nodiscard]] ByteSpan resourceBytes(HMODULE module, int id, LPCSTR type) {
-  const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+[[nodiscard]] ByteSpan resourceBytes(HMODULE module, int id, LPCWSTR type) {
+  const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
   const HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) return {};
@@ -204,7 +196,7 @@ void checkPanelTemplate(Checks& checks, HMODULE module) {
   checks.expectNumber(dialog->exStyle, WS_EX_ACCEPTFILES, "dialog 101 extended style");
   checks.expect(dialog->cx == 223 && dialog->cy == 191, "dialog 101 is 223 x 191 dialog units");
   checks.expectNumber(dialog->pointSize, 9, "dialog 101 font size");
-  checks.expectText(dialog->font, cp932("ＭＳ Ｐゴシック"), "dialog 101 font");
+  checks.expectText(dialog->font, "ＭＳ Ｐゴシック", "dialog 101 font");
   checkItems(checks, *dialog, kPanelItems, "dialog 101");
 
   std::string tabOrder;
@@ -222,7 +214,7 @@ void checkAboutTemplate(Checks& checks, HMODULE module) {
   checks.expect(dialog->cx == 183 && dialog->cy == 75, "dialog 105 is 183 x 75 dialog units");
   checks.expectText(dialog->caption, "About qlrconv utility...", "dialog 105 caption");
   checks.expectNumber(dialog->pointSize, 9, "dialog 105 font size");
-  checks.expectText(dialog->font, cp932("ＭＳ Ｐゴシック"), "dialog 105 font");
+  checks.expectText(dialog->font, "ＭＳ Ｐゴシック", "dialog 105 font");
   checkItems(checks, *dialog, kAboutItems, "dialog 105");
 }
 
@@ -282,8 +274,9 @@ void checkIcon(Checks& checks, HMODULE module) {
 }
 
 void checkVersion(Checks& checks, const std::string& exe) {
-  std::vector<char> info(GetFileVersionInfoSizeA(exe.c_str(), nullptr));
-  if (info.empty() || !GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data())) {
+  const std::wstring path = toWide(exe);
+  std::vector<char> info(GetFileVersionInfoSizeW(path.c_str(), nullptr));
+  if (info.empty() || !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data())) {
     return checks.expect(false, "the program has a version resource");
   }
   VS_FIXEDFILEINFO* fixed = nullptr;
@@ -318,6 +311,24 @@ void checkVersion(Checks& checks, const std::string& exe) {
   checks.expectText(versionString(info, "ProductName"), "vurovaz", "ProductName");
 }
 
+// The application manifest: the entries that give the program themed controls, sharp text at
+// any scaling, long paths and no elevation, on every Windows through 10 and 11.
+void checkManifest(Checks& checks, HMODULE module) {
+  const ByteSpan bytes = resourceBytes(module, 1, RT_MANIFEST);
+  const std::string manifest(bytes.begin(), bytes.end());
+  checks.expect(!manifest.empty(), "the program has a manifest (resource 1)");
+  for (const char* entry : {
+           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", ">true/pm</dpiAware>",
+           ">PerMonitorV2,PerMonitor</dpiAwareness>", ">true</longPathAware>", "level=\"asInvoker\"",
+           "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
+           "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10 and 11
+       })
+    checks.expect(manifest.find(entry) != std::string::npos, std::string("the manifest has ") + entry);
+}
+
 struct ModuleFree {
   void operator()(HMODULE module) const noexcept { FreeLibrary(module); }
 };
@@ -326,13 +337,14 @@ struct ModuleFree {
 
 void checkResources(Checks& checks, const std::vector<std::string>& args) {
   if (args.size() != 1) checks.fatal("usage: resources PROGRAM.exe");
-  const std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree> module(
-      LoadLibraryExA(args[0].c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  const std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree> module(LoadLibraryExW(
+      toWide(args[0]).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   if (!module) checks.fatal("cannot load " + args[0] + " for its resources");
   checkPanelTemplate(checks, module.get());
   checkAboutTemplate(checks, module.get());
   checkMenu(checks, module.get());
   checkIcon(checks, module.get());
+  checkManifest(checks, module.get());
   checkVersion(checks, args[0]);
 }
 

@@ -36,16 +36,28 @@ wineserver=$(command -v wineserver || true)
 
 say "building vurovaz.exe and the test driver (preset mingw)"
 cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j "$(nproc)" --target vurovaz_app vurovaz_test_driver test_windows_app_rules
+cmake --build --preset mingw -j "${VUROVAZ_JOBS:-$(nproc)}" --target vurovaz_app vurovaz_test_driver test_windows_app_rules
 exe=$app_build/app/vurovaz.exe
 driver=$app_build/tests/windows/vurovaz_test_driver.exe
 unit_tests=$app_build/tests/windows/test_windows_app_rules.exe
 if [[ ! -x $cli ]]; then
   say "building the command-line program (preset default)"
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$(nproc)" --target vurovaz
+  cmake --build --preset default -j "${VUROVAZ_JOBS:-$(nproc)}" --target vurovaz
   cli=$root/build/default/cli/vurovaz
 fi
+
+say "vurovaz.exe calls the UTF-16 forms of Windows' text functions"
+# Every ...A import would take its text in the system's code page. The few the runtime libraries
+# bring (the thread library's unnamed events and semaphores and its debug output, the start-up's
+# look-up of its own DLLs by ASCII name, the C++ library's system error texts, which the program
+# never shows) are the only ones allowed.
+runtime_ansi='^(CreateEventA|CreateSemaphoreA|OutputDebugStringA|GetModuleHandleA|FormatMessageA)$'
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/^\tDLL Name:/ {dll = 1} dll && NF == 3 {print $3}')
+grep -qx 'SetDlgItemTextW' <<<"$imports" || fail "the import check reads no imports"
+ansi_imports=$(grep -E 'A$' <<<"$imports" | grep -Ev "$runtime_ansi" || true)
+[[ -z $ansi_imports ]] || fail "vurovaz.exe imports ...A functions: $(echo $ansi_imports)"
+echo "no ...A text function imported"
 
 # --- a clean stage -------------------------------------------------------------------------
 # A session left over from an interrupted run would hold the old prefix.

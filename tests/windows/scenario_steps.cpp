@@ -18,7 +18,7 @@ constexpr int kDefaultModeRow = 1;
 constexpr const char* kAboutTitle = "About qlrconv utility...";
 
 void expectRunning(Checks& checks, const App& app) {
-  const std::string cancel = cp932("変換中止");
+  const std::string cancel = "変換中止";
   checks.expect(waitFor([&] { return textOf(app.control(IDOK)) == cancel; }, kShortWaitMs),
                 "a started job shows 変換中止 on the button");
   for (const int id : {1001, 1002, 1004, 1005, 1006, 1007}) {
@@ -158,7 +158,7 @@ void startJob(Checks& checks, const std::vector<std::string>& args) {
 void dismissFinal(Checks& checks, const std::vector<std::string>& args) {
   if (args.size() != 1) checks.fatal("usage: dismiss TEXT");
   const App app = findApp(checks);
-  dismiss(checks, expectMessageBox(checks, app, utf8(args[0]), kConversionWaitMs));
+  dismiss(checks, expectMessageBox(checks, app, args[0], kConversionWaitMs));
   expectIdle(checks, app);
 }
 
@@ -242,7 +242,7 @@ void browseOutput(Checks& checks, const std::vector<std::string>& args) {
     chosen = textOf(app.control(1002));
     if (chosen == args[0]) break;
     std::printf("  try %d of %d: the browser had not reached the preselected folder and chose \"%s\"\n",
-                attempt, kTries, utf8(chosen).c_str());
+                attempt, kTries, chosen.c_str());
   }
   checks.expectText(chosen, args[0], "output folder chosen from the preselection");
 
@@ -314,13 +314,13 @@ struct HandleCloser {
 // The names in folder, "." and ".." left out.
 std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(toWide(folder + "\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string name = found.cFileName;
+    const std::string name = fromWide(found.cFileName);
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
 }
