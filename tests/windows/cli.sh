@@ -89,10 +89,10 @@ done
 run_win convert --game "$(winpath "$out/missing")" --out "$(winpath "$folder")" && fail "a missing game folder was accepted"
 grep -q '^vurovaz: .*missing' "$out/win.err" || fail "the refusal is not a vurovaz: message naming the folder: $(cat "$out/win.err")"
 
-say "preview: the Linux build's pixels, into a Japanese folder"
-# 50 characters in one folder (a Linux file name holds at most 255 bytes, 85 of them).
+say "preview: the Linux build's pixels, into a Japanese folder of 200 characters"
+# 200 characters in four folders of 50 (a Linux file name holds at most 255 bytes, 85 of them).
 part=$(printf '画像%.0s' $(seq 25))
-long=$folder/preview/$part
+long=$folder/preview/$part/$part/$part/$part
 mkdir -p "$long"
 # The same pixels (RGB and alpha), size and colour type, decoded by netpbm.
 same_png() {
