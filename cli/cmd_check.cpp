@@ -600,7 +600,6 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
                             .c_str());
     for (const std::string& line : report.shownLines()) std::printf("  %s\n", line.c_str());
   }
-  if (std::fflush(stdout) != 0) return kExitFailure;
   return status;
 }
 

@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "diagnostic_text.h"
+#include "game_catalog.h"
 #include "interrupts.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
@@ -242,6 +243,11 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
   command->callback([options, &exitCode] {
     const JobSettings settings = settingsFrom(*options);
     const TerminalOptions terminal = terminalOptions(*options);
+    if (jobWillStart(settings) &&
+        !checkGameFileNames(settings.gameFolder, terminal.language, !options->quiet)) {
+      exitCode = kExitUsage;
+      return;
+    }
     if (jobWillStart(settings) &&
         (!makeFolderReady(settings.outputFolder, !options->quiet, terminal.language) ||
          !outputWritable(settings, terminal.language))) {

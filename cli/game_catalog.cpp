@@ -1,20 +1,57 @@
 #include "game_catalog.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/paths.h"
+#include "command_line.h"
 #include "jobapi/job_context.h"
 #include "jobapi/settings.h"
 #include "path_text.h"
+#include "pdb/game_files.h"
 #include "scenario/scenario_archive.h"
 #include "terminal_panel.h"
 
 namespace vurovaz::cli {
 
+bool checkGameFileNames(const std::string& gameFolder, Language language, bool notes) {
+  const bool japanese = language == Language::japanese;
+  std::vector<std::string> files;
+  for (const ArchiveSource& source : kCatalogArchives)
+    files.push_back(imageArchivePath(gameFolder, source.name));
+  files.push_back(scenarioArchivePath(gameFolder));
+  bool told = true;
+  for (const std::string& file : files) {
+    const GameFile found = findGameFile(gameFolder, file);
+    if (found.match == NameCase::otherCase && notes) {
+      const std::string line =
+          japanese ? shown(file) + " を " + shown(found.path) + " として読みます (大文字と小文字の違い)"
+                   : "reading " + shown(file) + " as " + shown(found.path) + " (another letter case)";
+      std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::note, language)).c_str(),
+                   line.c_str());
+    } else if (found.match == NameCase::ambiguous) {
+      std::string names;
+      for (const std::string& candidate : found.candidates)
+        names += (names.empty() ? "" : ", ") + shown(candidate);
+      const std::string line =
+          japanese ? shown(file) + " に当たる名前が大文字と小文字の違いだけで複数あります (" + names +
+                         "); どれを読むか決められないので、一つを残して名前を変えて下さい"
+                   : shown(file) + " has names that differ only in letter case (" + names +
+                         "); it cannot be told which to read: rename all but one";
+      std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::error, language)).c_str(),
+                   line.c_str());
+      told = false;
+    }
+  }
+  return told;
+}
+
 ImageCatalog buildGameCatalog(std::string gameFolder, ConverterPanel& panel) {
   JobSettings settings;
   settings.gameFolder = std::move(gameFolder);
   addTrailingSeparator(settings.gameFolder, kPathEncoding);
+  (void)checkGameFileNames(settings.gameFolder, languageFromEnvironment(std::getenv), true);
   const std::atomic<int> noCancel{0};
   JobContext context(settings, panel, noCancel);
   ImageCatalog catalog;

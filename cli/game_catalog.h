@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "diagnostic_text.h"
 #include "image/catalog.h"
 #include "jobapi/panel.h"
 
 namespace vurovaz::cli {
+
+// Looks up the game's files in gameFolder (ending with a separator) whatever their letter case:
+// a note names each file found under a name of another case (when notes), an error each that
+// has two names differing only in case. False after such an error: the file cannot be told.
+[[nodiscard]] bool checkGameFileNames(const std::string& gameFolder, Language language, bool notes);
 
 // Builds the catalog of gameFolder (the trailing separator added); messages go to panel. The
 // caller frees it with freeCatalog.

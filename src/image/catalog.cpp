@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "image/archive_format.h"
 #include "jobapi/job_context.h"
+#include "pdb/game_files.h"
 #include "pdb/input_file.h"
 
 namespace vurovaz {
@@ -40,7 +41,8 @@ bool isShortage(int error) noexcept { return error == EMFILE || error == ENFILE 
 ArchiveIndexResult readArchiveIndex(JobContext& context, ImageCatalog& catalog, std::size_t next,
                                     std::string_view archive, ArchiveKind kind) {
   assert(catalog.entries.size() == kCatalogCapacity && next <= kMaxCatalogPictures);
-  const std::string path = imageArchivePath(context.settings().gameFolder, archive);
+  const std::string& gameFolder = context.settings().gameFolder;
+  const std::string path = gameFileOnDisk(gameFolder, imageArchivePath(gameFolder, archive));
   std::vector<std::uint8_t> bytes;
   if (const ReadResult read = readFileStart(path, archive_format::kIndexReadBytes, bytes); !read.ok()) {
     const bool shortage = read.status != ReadStatus::notRegular && isShortage(read.error);

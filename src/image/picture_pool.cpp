@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "imaging/compress.h"
+#include "pdb/game_files.h"
 #include "pdb/input_file.h"
 
 namespace vurovaz {
@@ -49,9 +50,10 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std:
   outcome.warnings.clear();
   outcome.systemError = 0;
   outcome.exception = nullptr;
-  outcome.path =
+  outcome.path = gameFileOnDisk(
+      settings.gameFolder,
       imageArchivePath(settings.gameFolder,
-                       std::string(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0')));
+                       std::string(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'))));
   if (const ReadResult opened = archive.open(outcome.path, entry.dataOffset); !opened.ok()) {
     outcome.step =
         opened.status == ReadStatus::notRegular ? PictureStep::notRegular : PictureStep::cannotOpen;

@@ -3,15 +3,19 @@
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
+#include "pdb/game_files.h"
 #include "pdb/native_path.h"
 #include "scenario/convert_scenario.h"
 
 namespace vurovaz {
 
 bool gameDataPresent(const std::string& gameFolder) {
+  const auto isFile = [&gameFolder](const std::string& path) {
+    return isRegularFile(gameFileOnDisk(gameFolder, path));
+  };
   for (const ArchiveSource& source : kCatalogArchives)
-    if (isRegularFile(imageArchivePath(gameFolder, source.name))) return true;
-  return isRegularFile(scenarioArchivePath(gameFolder));
+    if (isFile(imageArchivePath(gameFolder, source.name))) return true;
+  return isFile(scenarioArchivePath(gameFolder));
 }
 
 std::string gameDataFiles() {

@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "image/inflate.h"
 #include "jobapi/job_context.h"
+#include "pdb/game_files.h"
 #include "pdb/input_file.h"
 
 namespace vurovaz {
@@ -145,7 +146,8 @@ Diagnostic archiveDiagnostic(const ArchiveResult& result, std::string path) {
 bool loadScenarioArchive(JobContext& context, ScenarioArchive& archive) {
   context.showStatus({.stage = Stage::extracting});
   ArchiveResult result;
-  std::string path = scenarioArchivePath(context.settings().gameFolder);
+  const std::string& gameFolder = context.settings().gameFolder;
+  std::string path = gameFileOnDisk(gameFolder, scenarioArchivePath(gameFolder));
   std::vector<std::uint8_t> bytes;
   if (const ReadResult read = readFileStart(path, kScenarioFileReadBytes, bytes); !read.ok()) {
     result =

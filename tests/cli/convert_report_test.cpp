@@ -81,6 +81,14 @@ void withoutOnePicture(const fs::path& game) {
   ASSERT_TRUE(gamewriter::writeSampleGame(game, sample));
 }
 
+// The sample game as a copy from a CD may hold it: folders and files in other letter cases.
+void renamedToOtherCases(const fs::path& game) {
+  fs::rename(game / "Image", game / "image");
+  fs::rename(game / "image" / "Back_c.pcd", game / "image" / "back_c.pcd");
+  fs::rename(game / "system", game / "SYSTEM");
+  fs::rename(game / "SYSTEM" / "text_data.wbc", game / "SYSTEM" / "TEXT_DATA.WBC");
+}
+
 std::vector<Case> cases() {
   const std::string typo = "no game data in {root}/gmae: none of " + std::string(kLookedFor) + " is there";
   return {
@@ -210,6 +218,34 @@ std::vector<Case> cases() {
         "警告 86 件"},
        Left::earlier,
        Left::written},
+      {"game files in another letter case are found, each named in a note",
+       renamedToOtherCases,
+       "--game {game} --out {out}",
+       0,
+       {"vurovaz: note: reading {game}/Image/Back_c.pcd as {game}/image/back_c.pcd (another letter case)",
+        "vurovaz: note: reading {game}/system/text_data.wbc as {game}/SYSTEM/TEXT_DATA.WBC (another letter "
+        "case)",
+        "wrote {out}/qlrimg.pdb (26 pictures, 43.6 KiB) and {out}/qlrscn.pdb (6 scripts)"},
+       {"vurovaz: 注意: {game}/Image/Chr_c.pcd を {game}/image/Chr_c.pcd として読みます "
+        "(大文字と小文字の違い)"},
+       Left::written,
+       Left::written},
+      {"two names that differ only in letter case are refused by name",
+       [](const fs::path& game) {
+         renamedToOtherCases(game);
+         fs::copy_file(game / "image" / "back_c.pcd", game / "image" / "BACK_C.PCD");
+       },
+       "--game {game} --out {out}",
+       2,
+       {"vurovaz: error: {game}/Image/Back_c.pcd has names that differ only in letter case "
+        "({game}/image/BACK_C.PCD, {game}/image/back_c.pcd); it cannot be told which to read: rename all but "
+        "one"},
+       {"vurovaz: エラー: {game}/Image/Back_c.pcd に当たる名前が大文字と小文字の違いだけで複数あります "
+        "({game}/image/BACK_C.PCD, {game}/image/back_c.pcd); "
+        "どれを読むか決められないので、一つを残して名前を変え"
+        "て下さい"},
+       Left::earlier,
+       Left::earlier},
       {"warnings alone leave the status 0; mode names in any case",
        withoutOnePicture,
        "--game {game} --out {out} --files scenario --mode 320X320-8BPP",
