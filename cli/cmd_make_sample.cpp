@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,11 +21,20 @@ struct MakeSampleArguments {
   bool force = false;
 };
 
-// The standard set always comes first, so a count below it would be silently raised: refuse it.
-void checkCount(const CLI::App& command, const char* option, int asked, std::size_t made, const char* what) {
-  if (command.count(option) == 0 || static_cast<std::size_t>(asked) == made) return;
-  throw CLI::ValidationError(option, std::to_string(asked) + " is fewer than the " + std::to_string(made) +
-                                         " " + what + " of the standard set, which every sample game holds");
+// The largest counts: the image database's 2047 pictures, the scenario's 1023 scripts.
+constexpr int kMostPictures = 2047;
+constexpr int kMostScripts = 1023;
+// The standard set: its pictures, the system pictures the catalog leaves out of them, its scripts.
+constexpr int kStandardPictures = 28;
+constexpr int kStandardLeftOut = 2;
+constexpr int kStandardScripts = 6;
+
+// The pictures of a game that go into the image database: the catalog leaves out some system
+// pictures, as it does those of the game.
+[[nodiscard]] std::size_t catalogued(const gamewriter::SampleGame& game) {
+  return static_cast<std::size_t>(
+      std::count_if(game.pictures.begin(), game.pictures.end(),
+                    [](const gamewriter::SamplePicture& p) { return p.catalogued; }));
 }
 
 // A folder that holds anything is refused without --force: the sample game would replace its
@@ -48,18 +58,28 @@ void checkCount(const CLI::App& command, const char* option, int asked, std::siz
   return true;
 }
 
-[[nodiscard]] int makeSample(const CLI::App& command, const MakeSampleArguments& arguments) {
+[[nodiscard]] int makeSample(const MakeSampleArguments& arguments) {
   // Pictures beyond the standard set are drawn as they are written, a few at a time.
   const gamewriter::SampleGame game = gamewriter::sampleGameOutline(arguments.game);
-  checkCount(command, "--pictures", arguments.game.pictures, game.pictures.size(), "pictures");
-  checkCount(command, "--scripts", arguments.game.scripts, game.scripts.size(), "scripts");
+  // The range the help gives holds only while the standard set is as large as it says.
+  if (game.pictures.size() < std::size_t(kStandardPictures) ||
+      game.scripts.size() < std::size_t(kStandardScripts) ||
+      (arguments.game.pictures != 0 && game.pictures.size() != std::size_t(arguments.game.pictures))) {
+    printError("the sample game's standard set is not the size the help gives");
+    return kExitFailure;
+  }
   if (!folderMayTakeTheGame(arguments.folder, arguments.force)) return kExitFailure;
   if (std::string why; !gamewriter::writeSampleGame(pathFromText(arguments.folder), game, &why)) {
     printError("cannot write the sample game to " + shown(arguments.folder) + ": " + shown(why));
     return kExitFailure;
   }
-  std::printf("Wrote a sample game of %zu pictures and %zu scripts to %s\n", game.pictures.size(),
-              game.scripts.size(), shown(arguments.folder).c_str());
+  // Said as convert will count them: the pictures of the image database, the scripts.
+  const std::size_t pictures = catalogued(game);
+  std::printf(
+      "Wrote a sample game of %zu pictures and %zu scripts to %s (its archives hold %zu pictures; "
+      "convert leaves out %zu system pictures, as it does the game's)\n",
+      pictures, game.scripts.size(), shown(arguments.folder).c_str(), game.pictures.size(),
+      game.pictures.size() - pictures);
   return kExitOk;
 }
 
@@ -72,14 +92,23 @@ void addMakeSampleCommand(CLI::App& app, int& exitCode) {
   command
       ->add_option("folder", arguments->folder, "Folder that receives Image/*.pcd and system/text_data.wbc")
       ->required();
+  // The standard set comes first, so a smaller count is refused rather than raised in silence.
+  // Its size is a constant here: drawing it to count it would cost every command its memory.
+  const int standardPictures = kStandardPictures;
+  const int standardScripts = kStandardScripts;
   command
       ->add_option("--pictures", arguments->game.pictures,
-                   "Pictures in all, at least the standard set's (about 30)")
-      ->check(CLI::Range(1, 2047));
-  command->add_option("--scripts", arguments->game.scripts, "Scripts in all, at least the standard set's 6")
-      ->check(CLI::Range(1, 1023));
+                   "Pictures in the archives, " + std::to_string(standardPictures) +
+                       " (the standard set) to " + std::to_string(kMostPictures) +
+                       "; the image database gets " + std::to_string(kStandardLeftOut) + " fewer")
+      ->check(CLI::Range(standardPictures, kMostPictures));
+  command
+      ->add_option("--scripts", arguments->game.scripts,
+                   "Scripts, " + std::to_string(standardScripts) + " (the standard set) to " +
+                       std::to_string(kMostScripts))
+      ->check(CLI::Range(standardScripts, kMostScripts));
   command->add_flag("--force", arguments->force, "Write into a folder that is not empty");
-  command->callback([command, arguments, &exitCode] { exitCode = makeSample(*command, *arguments); });
+  command->callback([arguments, &exitCode] { exitCode = makeSample(*arguments); });
 }
 
 }  // namespace vurovaz::cli

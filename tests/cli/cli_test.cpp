@@ -175,3 +175,33 @@ TEST(Cli, WriteEmptyDbWritesAnInspectableFile) {
 
 }  // namespace
 }  // namespace vurovaz
+
+namespace vurovaz {
+namespace {
+
+// make-sample names the counts convert will write: the pictures of the image database (the
+// catalog leaves some system pictures out) and the scripts.
+TEST(MakeSample, SaysWhatConvertWillWrite) {
+  for (const char* counts : {"", " --pictures 28", " --pictures 95 --scripts 9"}) {
+    SCOPED_TRACE(counts);
+    test::TempDir dir;
+    const Outcome made = vurovaz("make-sample " + quoted(dir / "game") + counts);
+    ASSERT_EQ(made.status, 0) << made.err;
+    unsigned pictures = 0, scripts = 0;
+    ASSERT_EQ(std::sscanf(made.out.c_str(), "Wrote a sample game of %u pictures and %u scripts", &pictures,
+                          &scripts),
+              2)
+        << made.out;
+    const Outcome converted =
+        vurovaz("convert --game " + quoted(dir / "game") + " --out " + quoted(dir / "out") + " -q");
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_NE(converted.err.find("qlrimg.pdb (" + std::to_string(pictures) + " pictures, "),
+              std::string::npos)
+        << made.out << converted.err;
+    EXPECT_NE(converted.err.find("qlrscn.pdb (" + std::to_string(scripts) + " scripts)"), std::string::npos)
+        << made.out << converted.err;
+  }
+}
+
+}  // namespace
+}  // namespace vurovaz

@@ -281,14 +281,12 @@ TEST_F(CommandLine, MakeSample) {
       {.what = "fewer pictures than the standard set",
        .args = "make-sample {dir}/game --pictures 3",
        .status = 2,
-       .errLines = {"vurovaz: error: --pictures: 3 is fewer than the 28 pictures of the standard set, which "
-                    "every sample game holds"},
+       .errLines = {"vurovaz: error: --pictures: Value 3 not in range 28 to 2047"},
        .notMade = {"game"}},
       {.what = "fewer scripts than the standard set",
        .args = "make-sample {dir}/game --scripts 2",
        .status = 2,
-       .errLines = {"vurovaz: error: --scripts: 2 is fewer than the 6 scripts of the standard set, which "
-                    "every sample game holds"},
+       .errLines = {"vurovaz: error: --scripts: Value 2 not in range 6 to 1023"},
        .notMade = {"game"}},
       {.what = "an option it does not know",
        .args = "make-sample {dir}/game --mode 0x10",
@@ -297,7 +295,8 @@ TEST_F(CommandLine, MakeSample) {
       {.what = "a larger game",
        .args = "make-sample {dir}/game --pictures 40 --scripts 7",
        .status = 0,
-       .outLines = {"Wrote a sample game of 40 pictures and 7 scripts to {dir}/game"},
+       .outLines = {"Wrote a sample game of 38 pictures and 7 scripts to {dir}/game (its archives hold 40 "
+                    "pictures; convert leaves out 2 system pictures, as it does the game's)"},
        .made = {"game/Image/Back_c.pcd", "game/system/text_data.wbc"}},
       {.what = "a folder with files in it",
        .args = "make-sample {dir}/full",

@@ -2,6 +2,7 @@
 // long options, so that neither can change without the other.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "support/program_run.h"
+#include "support/temp_dir.h"
 
 namespace vurovaz {
 namespace {
@@ -112,6 +114,45 @@ TEST(ManPage, NamesEveryCommandAndOptionOfTheHelp) {
   ASSERT_NE(helpOptions, std::string::npos) << help.out;
   EXPECT_EQ(longOptions(page.substr(options, page.find(".SH COMMANDS") - options)),
             longOptions(help.out.substr(helpOptions, help.out.find("\n\n", helpOptions) - helpOptions)));
+}
+
+// The man page's ranges ("28 to 2047") are the program's: the ends are taken, one past them is
+// a usage error.
+TEST(ManPage, RangesAreThoseOfTheProgram) {
+  const std::string page = withoutRoffHyphens(test::readFileBytes(VUROVAZ_MAN_PAGE));
+  const struct {
+    const char* heading;  // the option's line in the man page
+    const char* option;
+    bool tryHigh;  // the upper end is run too (the largest sample game is slow to write)
+  } ranges[] = {
+      {".BI --pictures \" N\"\n", "--pictures", false},
+      {".BI --scripts \" N\"\n", "--scripts", true},
+  };
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.option);
+    const std::size_t at = page.find(range.heading);
+    ASSERT_NE(at, std::string::npos);
+    const std::string text = page.substr(at + std::string(range.heading).size(), 200);
+    const std::size_t to = text.find(" to ");
+    ASSERT_NE(to, std::string::npos) << text;
+    std::size_t low = to;
+    while (low > 0 && std::isdigit(static_cast<unsigned char>(text[low - 1]))) --low;
+    const int lowest = std::stoi(text.substr(low, to - low));
+    const int highest = std::stoi(text.substr(to + 4));
+    const test::ProgramRun help = test::runProgram(VUROVAZ_EXE, "help make-sample");
+    EXPECT_NE(help.out.find(std::to_string(lowest) + " (the standard set) to " + std::to_string(highest)),
+              std::string::npos)
+        << help.out;
+    std::vector<std::pair<int, int>> tries = {{lowest - 1, 2}, {lowest, 0}, {highest + 1, 2}};
+    if (range.tryHigh) tries.push_back({highest, 0});
+    for (const auto& [value, status] : tries) {
+      test::TempDir dir;
+      const test::ProgramRun run =
+          test::runProgram(VUROVAZ_EXE, "make-sample " + test::shellQuoted(dir / "game") + " " +
+                                            range.option + " " + std::to_string(value));
+      EXPECT_EQ(run.status, status) << value << ": " << run.err;
+    }
+  }
 }
 
 TEST(ManPage, CarriesTheProgramsVersion) {
