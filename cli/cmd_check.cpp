@@ -539,8 +539,8 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
 [[nodiscard]] int runCheck(const CheckArguments& arguments) {
   CheckReport report(languageFromEnvironment(std::getenv));
   DatabaseFile images, scenario;
-  if (!images.load(arguments.images, DatabaseKind::image)) return kExitFailure;
-  if (!scenario.load(arguments.scenario, DatabaseKind::scenario)) return kExitFailure;
+  if (!images.load(arguments.images, DatabaseKind::image, "check")) return kExitFailure;
+  if (!scenario.load(arguments.scenario, DatabaseKind::scenario, "check")) return kExitFailure;
   const ImageFacts imageFacts = checkImages(images.view(), report);
   const ScenarioFacts scenarioFacts = checkScenario(scenario.view(), imageFacts.pictures, report);
   std::vector<std::string> notes;

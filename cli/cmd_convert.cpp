@@ -230,6 +230,8 @@ void addConvertCommand(CLI::App& app, int& exitCode) {
       ->add_option(
           "--jobs", options->jobs,
           "Picture conversion workers (0 = one per processor; at most " + std::to_string(kMaxWorkers) + ")")
+      ->check(CLI::Validator([](const std::string& value) { return value.empty() ? "no number given" : ""; },
+                             "", "a number"))
       ->capture_default_str();
   command->add_option("--lang", options->lang, "Language of the messages (default: the locale's)")
       ->check(CLI::IsMember({"en", "ja"}));

@@ -131,7 +131,7 @@ struct DumpArguments {
 
 [[nodiscard]] int runDump(const DumpArguments& arguments) {
   DatabaseFile scenario;
-  if (!scenario.load(arguments.database, DatabaseKind::scenario)) return kExitFailure;
+  if (!scenario.load(arguments.database, DatabaseKind::scenario, "dump-scenario")) return kExitFailure;
   ScenarioDumpOptions options;
   options.raw = arguments.raw;
   if (!arguments.images.empty()) {

@@ -84,7 +84,7 @@ preview::LabelFont loadLabelFont() {
   if (arguments.out.empty() && arguments.sheet.empty())
     throw CLI::ValidationError("preview", "give --out FOLDER, --sheet FILE or both");
   DatabaseFile images;
-  if (!images.load(arguments.database, DatabaseKind::image)) return kExitFailure;
+  if (!images.load(arguments.database, DatabaseKind::image, "preview")) return kExitFailure;
   const std::size_t records = images.view().records.size();
 
   preview::PreviewOptions options;

@@ -17,13 +17,19 @@ struct KindRow {
   std::string_view type;
   std::string_view description;
   std::string_view shortName;
-  std::string_view commands;  // that read it
+  std::string_view commands[2];  // that read it
 };
 constexpr KindRow kKinds[] = {
-    {DatabaseKind::image, "aIMG", "the image database (qlrimg.pdb)", "the image database",
-     "preview or check"},
-    {DatabaseKind::scenario, "aSCN", "the scenario database (qlrscn.pdb)", "the scenario database",
-     "dump-scenario or check"},
+    {DatabaseKind::image,
+     "aIMG",
+     "the image database (qlrimg.pdb)",
+     "the image database",
+     {"preview", "check"}},
+    {DatabaseKind::scenario,
+     "aSCN",
+     "the scenario database (qlrscn.pdb)",
+     "the scenario database",
+     {"dump-scenario", "check"}},
 };
 
 std::string_view code(const std::array<char, 4>& field) { return {field.data(), field.size()}; }
@@ -77,7 +83,8 @@ ReadResult DatabaseFile::read(const std::string& path, std::uint64_t& refusedSiz
   return file.lastError();
 }
 
-bool DatabaseFile::load(const std::string& path, std::optional<DatabaseKind> expected) {
+bool DatabaseFile::load(const std::string& path, std::optional<DatabaseKind> expected,
+                        std::string_view command) {
   std::uint64_t refusedSize = 0;
   if (const ReadResult read = this->read(path, refusedSize); !read.ok()) {
     printError(shown(path) + ": " + describeReadFailure(read));
@@ -98,7 +105,19 @@ bool DatabaseFile::load(const std::string& path, std::optional<DatabaseKind> exp
   if (!expected || databaseKind(view_) == *expected) return true;
   std::string message = shown(path) + ": this is " + databaseDescription(view_);
   if (const KindRow* want = rowOf(*expected)) message += ", not " + std::string(want->shortName);
-  if (const KindRow* got = rowOf(databaseKind(view_))) message += "; use " + std::string(got->commands);
+  if (const KindRow* got = rowOf(databaseKind(view_))) {
+    if (command == "check") {
+      // check reads both kinds: a database of the other kind is one given in the other's place.
+      message += "; check takes the image database first, then the scenario database";
+    } else {
+      std::string others;
+      for (const std::string_view reader : got->commands) {
+        if (reader == command) continue;
+        others += (others.empty() ? "" : " or ") + std::string(reader);
+      }
+      message += "; use " + others;
+    }
+  }
   printError(message);
   return false;
 }

@@ -29,8 +29,10 @@ class DatabaseFile {
 
   // Reads and parses path. On failure prints "vurovaz: error: PATH: reason" and gives false:
   // a file that cannot be read, is larger than any database of its record count can be (it is
-  // not read then), is not a well-formed PDB, or (with expected) is not of that kind.
-  [[nodiscard]] bool load(const std::string& path, std::optional<DatabaseKind> expected);
+  // not read then), is not a well-formed PDB, or (with expected) is not of that kind; the message
+  // then names the commands that read the kind it is, or for check (command) says the order.
+  [[nodiscard]] bool load(const std::string& path, std::optional<DatabaseKind> expected,
+                          std::string_view command = {});
 
   [[nodiscard]] const PdbFileView& view() const { return view_; }
   [[nodiscard]] ByteSpan bytes() const { return bytes_; }

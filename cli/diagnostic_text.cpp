@@ -34,6 +34,8 @@ constexpr CatalogueRow kCatalogue[] = {
      "ゲームのフォルダが指定されていません; quillmer2.exe のあるフォルダを --game で指定して下さい"},
     {modeRefused, "mode {mode} is not supported yet", "{mode}: {panel}"},
     {cannotStart, "cannot start the conversion: {reason}", "{panel}: {reason}"},
+    {waitingForOutput, "another conversion is writing the databases in {path}; waiting for it to finish",
+     "{path} には別の変換がデータベースを書いています; 終わるまで待ちます"},
     {noGameData, "no game data in {path}: none of {detail} is there",
      "{path} にゲームのデータが見つかりません ({detail} のどれもありません)"},
     {archiveUnreadable, "cannot read {path}: {reason}; its pictures are left out",

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/vector_level.h"
 #include "command_line.h"
 #include "commands.h"
 #include "job/version.h"
@@ -112,6 +114,21 @@ void suggestOptions(const CLI::App& program, const CLI::App& command) {
   return "Run 'vurovaz help" + command + "' for more information.\n";
 }
 
+// A mistyped VUROVAZ_VECTOR_LEVEL would silently leave the run at the processor's level.
+void warnOfUnknownVectorLevel(Language language) {
+  const char* request = std::getenv("VUROVAZ_VECTOR_LEVEL");
+  if (request == nullptr || vurovaz::detail::knownVectorLevelRequest(request)) return;
+  const std::string level(vurovaz::vectorLevelName(vurovaz::vectorLevel()));
+  const std::string text =
+      language == Language::japanese
+          ? "VUROVAZ_VECTOR_LEVEL=" + shown(request) +
+                " はベクトル命令のレベル (sse2, avx2, avx512) ではありません。プロセッサのレベル (" + level +
+                ") を使います"
+          : "VUROVAZ_VECTOR_LEVEL=" + shown(request) +
+                " is not a vector level (sse2, avx2 or avx512); using the processor's (" + level + ")";
+  std::fprintf(stderr, "vurovaz: warning: %s\n", text.c_str());
+}
+
 }  // namespace
 }  // namespace vurovaz::cli
 
@@ -139,6 +156,7 @@ int main(int argc, char** argv) {
   // Every command ends here: memory that ran out is a failure with a message, not an abort, and
   // a listing that did not reach standard output is a failure too.
   const Language language = languageOfArguments(argc, argv);
+  warnOfUnknownVectorLevel(language);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -95,7 +95,9 @@ void TerminalPanel::finishLine() {
 
 void TerminalPanel::report(const Diagnostic& diagnostic) {
   const Severity severity = lineSeverity(diagnostic.code);
-  if (severity == Severity::note) return;  // the summary line tells how the run ended
+  // The summary line tells how the run ended; a wait for the output folder is told as it begins.
+  const bool waiting = diagnostic.code == DiagCode::waitingForOutput;
+  if (severity == Severity::note && !(waiting && !options_.quiet)) return;
   std::lock_guard lock(mutex_);
   missing_.add(diagnostic);
   // A flood is capped by the job's severity: a part left out is an error line, but there may

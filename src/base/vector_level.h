@@ -50,6 +50,14 @@ namespace detail {
   return processor;
 }
 
+// Whether request (the environment variable's value) names a level; an unknown one is ignored,
+// and the command line warns of it.
+[[nodiscard]] inline bool knownVectorLevelRequest(std::string_view request) {
+  for (const VectorLevel level : {VectorLevel::sse2, VectorLevel::avx2, VectorLevel::avx512})
+    if (request == vectorLevelName(level)) return true;
+  return false;
+}
+
 }  // namespace detail
 
 [[nodiscard]] inline VectorLevel vectorLevel() {

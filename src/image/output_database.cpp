@@ -49,7 +49,8 @@ void OutputDatabase::writeOut(JobContext& context, int progressAt, std::size_t c
   const FileWriteResult written =
       database_->writeTo(path, {.stillWanted = [&] { return !context.cancelRequested(); },
                                 .guard = context.commitGuard(),
-                                .inputs = inputs});
+                                .inputs = inputs,
+                                .heldLock = context.outputLock()});
   if (written.ok()) {
     context.report({.code = kind_.written, .path = path, .count = count});
   } else if (written.status != WriteStatus::abandoned) {

@@ -6,9 +6,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/paths.h"
 #include "image/catalog.h"
 #include "jobapi/job_context.h"
 #include "jobapi/messages.h"
+#include "pdb/atomic_file.h"
 
 namespace vurovaz {
 namespace {
@@ -161,6 +163,15 @@ void ConversionJob::runJob() {
   panel_.setBusyCursor(true);
   panel_.setInputsEnabled(false);
   panel_.setStartCaption(messages::kCancelCaption);
+
+  // One lock on the output folder from before the first database to after the last: a second
+  // run into the folder waits its turn (cancellable), and the folder always holds one run's pair.
+  FolderLock outputLock(settings_.outputFolder + kPathSeparator);
+  const auto waiting = [&] {
+    panel.report({.code = DiagCode::waitingForOutput, .path = settings_.outputFolder});
+  };
+  if (outputLock.lock(waiting, [&] { return cancelRequested.load() == 0; }) == FolderLock::Result::locked)
+    context.holdOutputLock(&outputLock);
 
   ImageCatalog catalog;
   // Both databases number the pictures by the catalog, so neither is made without a whole one.

@@ -30,8 +30,10 @@ enum class DiagCode : std::uint16_t {
   noGameData = 3,    // path: the game folder, which holds none of the archives; detail: their names
   cannotStart = 4,   // systemError: why the job's thread could not start (ENOMEM: memory)
   // How a run ended.
-  finished = 10,   // -
-  cancelled = 11,  // -
+  finished = 10,  // -
+  // A run's turn at the output folder.
+  waitingForOutput = 12,  // path: the output folder, whose pair of databases another run is writing
+  cancelled = 11,         // -
   // Building the catalog: the image database goes on without these pictures.
   archiveUnreadable = 20,   // archive, path, systemError
   archiveDamaged = 21,      // archive, path
@@ -77,6 +79,7 @@ inline constexpr DiagCode kAllDiagCodes[] = {
     DiagCode::noGameData,
     DiagCode::cannotStart,
     DiagCode::finished,
+    DiagCode::waitingForOutput,
     DiagCode::cancelled,
     DiagCode::archiveUnreadable,
     DiagCode::archiveDamaged,

@@ -13,6 +13,7 @@
 namespace vurovaz {
 
 class CommitGuard;
+class FolderLock;  // pdb/atomic_file.h: the lock a run holds on its output folder
 
 // "%d.%d%%" of v / 10 and v % 10: 0 -> "0.0%", 375 -> "37.5%", 1000 -> "100.0%".
 [[nodiscard]] std::string formatProgress(int perMille);
@@ -36,6 +37,11 @@ class JobContext {
   // owner cancels through the flag alone.
   [[nodiscard]] CommitGuard* commitGuard() const noexcept { return commitGuard_; }
 
+  // The lock on the output folder the run holds from its first database to its last, so that the
+  // folder holds a pair written by one run; null when there is none (the writer locks each file).
+  [[nodiscard]] FolderLock* outputLock() const noexcept { return outputLock_; }
+  void holdOutputLock(FolderLock* lock) noexcept { outputLock_ = lock; }
+
   void report(const Diagnostic& diagnostic) { panel_.report(diagnostic); }
   void showStatus(const JobStatus& status) { panel_.showStatus(status); }
 
@@ -44,6 +50,7 @@ class JobContext {
   ConverterPanel& panel_;
   const std::atomic<int>& cancelRequested_;
   CommitGuard* commitGuard_;
+  FolderLock* outputLock_ = nullptr;
 };
 
 }  // namespace vurovaz

@@ -88,6 +88,7 @@ struct CodeKind {
       return {Severity::error, Database::none};
     case finished:
     case cancelled:
+    case waitingForOutput:
       return {Severity::note, Database::none};
     case archiveUnreadable:
     case archiveNotRegular:
@@ -204,6 +205,7 @@ std::optional<PanelText> panelText(const Diagnostic& d) {
     case imagesWritten:
     case scenarioWritten:
     case fewerWorkers:
+    case waitingForOutput:  // the Windows program takes no lock on the folder
       break;
   }
   return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/vector_level.h"
 #include "gamewriter/sample_game.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -32,6 +33,7 @@ struct Case {
   std::vector<std::string> made{};      // files under {dir} that the run leaves
   std::vector<std::string> notMade{};   // files or folders under {dir} that it must not leave
   const char* errNever = nullptr;       // text standard error must not hold
+  std::string env{};                    // NAME=value assignments for the run
 };
 
 const std::vector<std::string> kModeLines = {
@@ -101,7 +103,7 @@ class CommandLine : public ::testing::Test {
     };
     const std::string args = replaced(replaced(c.args, "{dir}", test::shellQuoted(dir.path())), "{game}",
                                       test::shellQuoted(game_->path()));
-    const Outcome run = test::runProgram(VUROVAZ_EXE, args);
+    const Outcome run = test::runProgram(VUROVAZ_EXE, args, c.env);
 
     EXPECT_EQ(run.status, c.status) << run.err;
     std::vector<std::string> out, err;
@@ -226,6 +228,20 @@ TEST_F(CommandLine, ConvertOptions) {
        .errLines = {"vurovaz: note: --jobs 100 is more than the conversion uses; using 64"},
        .made = {"new/qlrscn.pdb"},
        .notMade = {"new/qlrimg.pdb"}},
+      {.what = "an empty --jobs is no number",
+       .args = "convert --game {game} --out {dir}/new --jobs ''",
+       .status = 2,
+       .errLines = {"vurovaz: error: --jobs: no number given"},
+       .notMade = {"new"}},
+      {.what = "an unknown vector level is warned of, and the run goes on",
+       .args = "convert --game {game} --out {dir}/new --files scenario",
+       .status = 0,
+       .errLines =
+           {"vurovaz: warning: VUROVAZ_VECTOR_LEVEL=avx3 is not a vector level (sse2, avx2 or avx512); "
+            "using the processor's (" +
+            std::string(vectorLevelName(vectorLevel())) + ")"},
+       .made = {"new/qlrscn.pdb"},
+       .env = "VUROVAZ_VECTOR_LEVEL=avx3"},
       {.what = "--jobs 64 is taken as it is",
        .args = "convert --game {game} --out {dir}/new --files scenario --jobs 64",
        .status = 0,

@@ -43,7 +43,7 @@ TEST(MessageLanguage, TheLocaleVariablesInTheCLibrarysOrder) {
 }
 
 // Every code that reaches a line has its words in both languages with every argument filled in;
-// the notes are left to the summary line.
+// the notes are left to the summary line, but for the wait for the output folder, told as it begins.
 TEST(DiagnosticText, EveryCodeHasItsLineInBothLanguages) {
   const Diagnostic arguments{.archive = "Chr_c",
                              .picture = "Chr_c/x",
@@ -57,7 +57,7 @@ TEST(DiagnosticText, EveryCodeHasItsLineInBothLanguages) {
     d.code = code;
     for (const Language language : {Language::english, Language::japanese}) {
       const auto text = diagnosticText(d, language);
-      if (severityOf(code) == Severity::note) {
+      if (severityOf(code) == Severity::note && code != DiagCode::waitingForOutput) {
         EXPECT_FALSE(text.has_value()) << int(code);
         continue;
       }

@@ -230,7 +230,8 @@ TEST_F(Inspection, CheckReportsThePairAndItsProblems) {
        "check " + scn + " " + img,
        1,
        {},
-       {"this is the scenario database (qlrscn.pdb), not the image database"}},
+       {"this is the scenario database (qlrscn.pdb), not the image database; check takes the image database "
+        "first, then the scenario database"}},
   });
 }
 

@@ -54,6 +54,7 @@ TEST(PanelText, EveryCodeAsTheWindowsProgramShowsIt) {
        "message:zlib:inflateEnd error\nx"},
       {{.code = DiagCode::recordOver64K, .picture = picture}, "warning:VGLPalmImageCompress/Type3:over 64K"},
       {{.code = DiagCode::imagesWritten, .path = "C:\\out\\qlrimg.pdb", .count = 3}, ""},
+      {{.code = DiagCode::waitingForOutput, .path = "C:\\out"}, ""},
       {{.code = DiagCode::imagesNotWritten,
         .path = "C:\\out\\qlrimg.pdb",
         .systemError = 28,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -477,6 +478,8 @@ TEST_F(SystemEdge, AListingThatCannotReachStandardOutputIsAFailure) {
       {"a pipe nobody reads, SIGPIPE ignored", [&] { brokenPipe(true); }, nullptr},
   };
   for (const auto& args : commands) {
+    // The command's own verdict, its listing read in full.
+    const int verdict = runProgram(args).status;
     for (const Output& output : outputs) {
       SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()) + " to " + output.what);
       const ChildRun run = runProgram(args, {.inChild = output.inChild});
@@ -485,7 +488,8 @@ TEST_F(SystemEdge, AListingThatCannotReachStandardOutputIsAFailure) {
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find(output.message), std::string::npos) << run.err;
       } else {
-        EXPECT_TRUE(run.signal == SIGPIPE || run.status == 0) << run.status << " " << run.signal << run.err;
+        EXPECT_TRUE(run.signal == SIGPIPE || run.status == verdict)
+            << run.status << " " << run.signal << run.err;
         EXPECT_EQ(run.err.find("standard output"), std::string::npos) << run.err;
       }
     }
@@ -647,9 +651,9 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
 }
 
 // Two conversions of different games into one folder, started together, many times: each run
-// reports success or a failure truthfully, and the databases on disk are always one run's whole
-// file, never a mixture.
-TEST_F(SystemEdge, TwoWritersIntoOneFolderLeaveOneWholeDatabase) {
+// reports success truthfully, and the folder always holds one run's pair, never one database of
+// each.
+TEST_F(SystemEdge, TwoConversionsIntoOneFolderLeaveOneRunsPair) {
   test::TempDir other, otherOut;
   ASSERT_TRUE(
       gamewriter::writeSampleGame(other.path(), gamewriter::SampleGameOptions{.pictures = 40, .scripts = 9}));
@@ -659,6 +663,7 @@ TEST_F(SystemEdge, TwoWritersIntoOneFolderLeaveOneWholeDatabase) {
   ASSERT_NE(second.scenario, reference().scenario);
 
   constexpr int kRounds = 20;
+  int waited = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     test::TempDir out;
@@ -667,15 +672,58 @@ TEST_F(SystemEdge, TwoWritersIntoOneFolderLeaveOneWholeDatabase) {
     std::thread b([&] { runs[1] = runProgram(convertArgs(other.path(), out.path(), {"--jobs", "2"})); });
     a.join();
     b.join();
+    bool turns = false;
     for (const ChildRun& run : runs) {
       ASSERT_FALSE(run.timedOut);
       EXPECT_EQ(run.status, 0) << "both take their turn at the folder: " << run.err;
+      turns = turns || run.err.find("another conversion is writing the databases in") != std::string::npos;
     }
+    waited += turns;
     const Databases now = databasesIn(out.path());
-    EXPECT_TRUE(now.images == reference().images || now.images == second.images) << now.images.size();
-    EXPECT_TRUE(now.scenario == reference().scenario || now.scenario == second.scenario)
-        << now.scenario.size();
+    EXPECT_TRUE(now == reference() || now == second) << "one run's pair";
     EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"qlrimg.pdb", "qlrscn.pdb"}));
+  }
+  std::printf("a run waited for the other in %d of %d rounds\n", waited, kRounds);
+}
+
+// A run whose output folder another writer holds waits for it, says so, and writes its pair when
+// the folder is free; Ctrl+C while it waits cancels it without a write.
+TEST_F(SystemEdge, ARunWaitsForTheOutputFolderAndCanBeCancelledWhileItWaits) {
+  struct Case {
+    const char* what;
+    std::optional<std::chrono::microseconds> interruptAfter;
+    int status;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the other writer lets go after 300 ms", std::nullopt, 0, true},
+      {"Ctrl+C after 300 ms of waiting", std::chrono::microseconds(300000), 130, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir out;
+    const int folder = open(out.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    ChildRun run;
+    std::thread converting(
+        [&] { run = runProgram(convertArgs(game(), out.path()), {.interruptAfter = c.interruptAfter}); });
+    if (!c.interruptAfter)
+      std::this_thread::sleep_for(300ms);
+    else
+      converting.join();
+    close(folder);  // the other writer is gone
+    if (converting.joinable()) converting.join();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find("vurovaz: note: another conversion is writing the databases in " +
+                           out.path().string() + "; waiting for it to finish"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(databasesIn(out.path()) == reference(), c.written);
+    if (!c.written) {
+      EXPECT_TRUE(fs::is_empty(out.path()));
+    }
   }
 }
 
