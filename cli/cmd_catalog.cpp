@@ -5,8 +5,10 @@
 #include <string>
 
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "commands.h"
 #include "game_catalog.h"
+#include "help_text.h"
 #include "image/catalog.h"
 #include "json_output.h"
 #include "terminal_panel.h"
@@ -59,21 +61,33 @@ void printCatalog(const ImageCatalog& catalog) {
 
 // "vurovaz catalog --game DIR": the pictures that go into the image database, in record order,
 // as the conversion will see them; messages (archives that cannot be read...) go to stderr.
-void addCatalogCommand(CLI::App& app, int& exitCode) {
-  auto* command =
-      app.add_subcommand("catalog", "List the game's pictures in the order of qlrimg.pdb's records");
+void addCatalogCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command = app.add_subcommand(
+      "catalog", session.text("List the game's pictures in the order of qlrimg.pdb's records",
+                              "ゲームの絵を qlrimg.pdb のレコードの順に一覧する"));
   auto game = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
-  command->add_option("--game", *game, "The game's installation folder")
+  command
+      ->add_option("--game", *game,
+                   forThisSystem(session.text("The game's installation folder (default: $VUROVAZ_GAME_DIR)",
+                                              "ゲームのインストールフォルダ（既定は $VUROVAZ_GAME_DIR）")))
+      ->type_name("DIR")
       ->envname("VUROVAZ_GAME_DIR")
       ->required();
-  command->add_flag("--json", *json, "Print the list as JSON");
-  command->callback([game, json, &exitCode] {
-    MessageOnlyPanel panel;
+  command->add_flag("--json", *json, session.text("Print the list as JSON", "一覧を JSON で出力する"));
+  command->footer(commandFooter(
+      session,
+      {session.text("One tab-separated line per picture: picture number (from 1), record (from 0), archive, "
+                    "name, left, top, right, bottom, alpha.",
+                    "絵ごとにタブ区切りの 1 行: 絵の番号（1 から）、レコード（0 から）、アーカイブ、名前、"
+                    "左、上、右、下、透過。")},
+      {"vurovaz catalog --game ~/games/Quillmer2", "vurovaz catalog --json > catalog.json"}));
+  command->callback([game, json, &exitCode, &session] {
+    MessageOnlyPanel panel(session.language);
     ImageCatalog catalog = buildGameCatalog(*game, panel);
     bool printed = true;
     if (*json) {
-      printed = printJson(catalogJson(*game, catalog, panel.messages() == 0), Language::english);
+      printed = printJson(catalogJson(*game, catalog, panel.messages() == 0), session.language);
     } else {
       printCatalog(catalog);
     }

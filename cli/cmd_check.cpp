@@ -14,10 +14,12 @@
 
 #include "base/paths.h"
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
 #include "diagnostic_text.h"
 #include "game_catalog.h"
+#include "help_text.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
 #include "imaging/compress.h"
@@ -536,9 +538,9 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
   return lines;
 }
 
-[[nodiscard]] int runCheck(const CheckArguments& arguments) {
-  CheckReport report(languageFromEnvironment(std::getenv));
-  DatabaseFile images, scenario;
+[[nodiscard]] int runCheck(const CheckArguments& arguments, const Session& session) {
+  CheckReport report(session.language);
+  DatabaseFile images(session.language), scenario(session.language);
   if (!images.load(arguments.images, DatabaseKind::image, "check")) return kExitFailure;
   if (!scenario.load(arguments.scenario, DatabaseKind::scenario, "check")) return kExitFailure;
   const ImageFacts imageFacts = checkImages(images.view(), report);
@@ -607,22 +609,42 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
 
 // "vurovaz check qlrimg.pdb qlrscn.pdb [--game DIR]": the one command to run before copying the
 // pair to the handheld.
-void addCheckCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("check", "Check a qlrimg.pdb and qlrscn.pdb pair before copying it");
+void addCheckCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command =
+      app.add_subcommand("check", session.text("Check a qlrimg.pdb and qlrscn.pdb pair before copying it",
+                                               "qlrimg.pdb と qlrscn.pdb の組を、携帯機に写す前に確かめる"));
   auto arguments = std::make_shared<CheckArguments>();
-  command->add_option("images", arguments->images, "The image database (qlrimg.pdb)")->required();
-  command->add_option("scenario", arguments->scenario, "The scenario database (qlrscn.pdb)")->required();
   command
-      ->add_option(
-          "--game", arguments->game,
-          "The game folder: both databases must be what it converts to, lacking none of its pictures "
-          "and scripts (the mode is read from the images)")
+      ->add_option("images", arguments->images,
+                   session.text("The image database (qlrimg.pdb)", "画像データベース（qlrimg.pdb）"))
+      ->type_name("IMAGES")
+      ->required();
+  command
+      ->add_option("scenario", arguments->scenario,
+                   session.text("The scenario database (qlrscn.pdb)", "シナリオデータベース（qlrscn.pdb）"))
+      ->type_name("SCENARIO")
+      ->required();
+  command
+      ->add_option("--game", arguments->game,
+                   forThisSystem(session.text(
+                       "The game folder: both databases must be what it converts to, "
+                       "lacking none of its pictures and scripts (the mode is read from "
+                       "the images; default: $VUROVAZ_GAME_DIR)",
+                       "ゲームのフォルダ。両方のデータベースが、このゲームを変換した結果と"
+                       "同じで、その絵とスクリプトを欠いていないことを確かめる（モードは画像から読む。既定は "
+                       "$VUROVAZ_GAME_DIR）")))
       ->type_name("DIR")
       ->envname("VUROVAZ_GAME_DIR");
-  command->add_flag("--json", arguments->json, "Print the report as JSON");
-  command->footer(std::string(kNumberingFooter) +
-                  "\nExit status: 0 no problem found; 1 a problem found, or a file that cannot be read.");
-  command->callback([arguments, &exitCode] { exitCode = runCheck(*arguments); });
+  command->add_flag("--json", arguments->json,
+                    session.text("Print the report as JSON", "報告を JSON で出力する"));
+  command->footer(commandFooter(
+      session,
+      {session.text(kNumberingNote, kNumberingNoteJapanese),
+       session.text("Exit status: 0 no problem found; 1 a problem found, or a file that cannot be read.",
+                    "終了ステータス: 0 問題なし。1 問題があった、または読めないファイルがある。")},
+      {"vurovaz check qlrimg.pdb qlrscn.pdb",
+       "vurovaz check ~/palm/qlrimg.pdb ~/palm/qlrscn.pdb --game ~/games/Quillmer2"}));
+  command->callback([arguments, &exitCode, &session] { exitCode = runCheck(*arguments, session); });
 }
 
 }  // namespace vurovaz::cli

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "diagnostic_text.h"
 #include "game_catalog.h"
+#include "help_text.h"
 #include "interrupts.h"
 #include "job/conversion_job.h"
 #include "job/job_steps.h"
@@ -24,15 +25,16 @@
 namespace vurovaz::cli {
 namespace {
 
-// The modes as the error of a bad --mode lists them, one a line with its code.
-[[nodiscard]] std::string modeList() {
-  std::string list = "the modes are:";
+// The modes as the error of a bad --mode and the help list them, one a line with its code.
+[[nodiscard]] std::string modeList(const Session& session, std::string_view heading) {
+  std::string list(heading);
   for (const auto& mode : kModeNames) {
-    char line[80];
+    char line[120];
     std::snprintf(line, sizeof line, "\n  %-15.*s 0x%02X%s", static_cast<int>(mode.name.size()),
                   mode.name.data(), static_cast<unsigned>(mode.code),
-                  isRefusedMode(mode.code)        ? "  (refused: not supported yet)"
-                  : mode.code == kDefaultModeCode ? "  (default)"
+                  isRefusedMode(mode.code)
+                      ? session.text("  (refused: not supported yet)", "  （未対応のため使えません）").c_str()
+                  : mode.code == kDefaultModeCode ? session.text("  (default)", "  （既定）").c_str()
                                                   : "");
     list += line;
   }
@@ -42,7 +44,7 @@ namespace {
 // A row's name, or its hex code written with 0x ("0x10"); refused modes too, which the job
 // refuses with its own message. Anything else is a usage error that lists the modes; bare hex
 // digits are refused with the 0x spelling suggested, since "10" could as well be decimal.
-[[nodiscard]] ModeCode parseMode(const std::string& text) {
+[[nodiscard]] ModeCode parseMode(const std::string& text, const Session& session) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   for (const auto& mode : kModeNames)
     if (std::ranges::equal(text, mode.name, {}, lower, lower)) return mode.code;
@@ -55,9 +57,16 @@ namespace {
       std::ranges::any_of(kModeNames, [code](const ModeName& mode) { return mode.code == code; });
   if (prefixed && listed) return code;
   if (!prefixed && listed)
-    throw CLI::ValidationError(
-        "--mode", "unknown mode " + text + "; a hex code needs 0x (did you mean 0x" + digits + "?)");
-  throw CLI::ValidationError("--mode", "unknown mode " + text + "; " + modeList());
+    throw UsageError(session.japanese()
+                         ? "--mode: " + shown(text) +
+                               " というモードはありません。16 進の番号には 0x を付けます（0x" +
+                               shown(digits) + " のことですか?）"
+                         : "--mode: unknown mode " + shown(text) + "; a hex code needs 0x (did you mean 0x" +
+                               shown(digits) + "?)");
+  throw UsageError(session.japanese()
+                       ? "--mode: " + shown(text) + " というモードはありません。" +
+                             modeList(session, "モードは次のとおりです:")
+                       : "--mode: unknown mode " + shown(text) + "; " + modeList(session, "the modes are:"));
 }
 
 struct ConvertOptions {
@@ -90,28 +99,32 @@ struct ConvertOptions {
   return error ? 0 : size;
 }
 
-[[nodiscard]] JobSettings settingsFrom(const ConvertOptions& options) {
+[[nodiscard]] JobSettings settingsFrom(const ConvertOptions& options, const Session& session) {
   JobSettings settings;
   settings.gameFolder = gameFolderOf(options.game, kPathEncoding);
   addTrailingSeparator(settings.gameFolder, kPathEncoding);
   settings.outputFolder = options.out;
   for (const auto& [option, folder] :
        {std::pair{"--game", &settings.gameFolder}, {"--out", &settings.outputFolder}}) {
-    if (folderLength(*folder) > kMaxFolderLength)
-      throw CLI::ValidationError(option, "the folder path is longer than " +
-                                             std::to_string(kMaxFolderLength) + " " +
-                                             std::string(kFolderLengthUnit));
+    if (folderLength(*folder) > kMaxFolderLength) {
+      const std::string limit = std::to_string(kMaxFolderLength) + " " + std::string(kFolderLengthUnit);
+      throw UsageError(session.japanese()
+                           ? std::string(option) + ": フォルダのパスが " + limit + "より長すぎます"
+                           : std::string(option) + ": the folder path is longer than " + limit);
+    }
   }
-  if (options.out.empty()) throw CLI::ValidationError("--out", "the folder name is empty");
-  settings.modeCode = parseMode(options.mode);
+  if (options.out.empty())
+    throw UsageError(session.text("--out: the folder name is empty", "--out: フォルダ名が空です"));
+  settings.modeCode = parseMode(options.mode, session);
   settings.fileSet = options.files == "scenario" ? kFileSetScenarioOnly
                      : options.files == "images" ? kFileSetImagesOnly
                                                  : kFileSetAll;
   settings.workers = options.jobs;
   if (settings.workers > kMaxWorkers) {
-    if (!options.quiet)
-      printNote("--jobs " + std::to_string(options.jobs) + " is more than the conversion uses; using " +
-                std::to_string(kMaxWorkers));
+    const std::string asked = std::to_string(options.jobs), used = std::to_string(kMaxWorkers);
+    session.note(session.japanese()
+                     ? "--jobs " + asked + " は変換で使える数より多いので、" + used + " にします"
+                     : "--jobs " + asked + " is more than the conversion uses; using " + used);
     settings.workers = kMaxWorkers;
   }
   return settings;
@@ -211,39 +224,66 @@ void suggestGameFolder(const std::string& gameFolder, Language language) {
 
 }  // namespace
 
-void addConvertCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("convert", "Convert the game's data into qlrimg.pdb and qlrscn.pdb");
+void addConvertCommand(CLI::App& app, int& exitCode, const Session& session) {
+  const bool ja = session.japanese();
+  auto* command =
+      app.add_subcommand("convert", session.text("Convert the game's data into qlrimg.pdb and qlrscn.pdb",
+                                                 "ゲームのデータを qlrimg.pdb と qlrscn.pdb に変換する"));
   auto options = std::make_shared<ConvertOptions>();
-  command->add_option("--game", options->game, "The game's installation folder")
+  command
+      ->add_option("--game", options->game,
+                   forThisSystem(session.text("The game's installation folder (default: $VUROVAZ_GAME_DIR)",
+                                              "ゲームのインストールフォルダ（既定は $VUROVAZ_GAME_DIR）")))
       ->type_name("DIR")
       ->envname("VUROVAZ_GAME_DIR");
-  command->add_option("--out", options->out, "Folder that receives the databases; made if missing")
-      ->type_name("DIR")
-      ->capture_default_str();
-  command->add_option("--mode", options->mode, "Screen mode, by name or by hex code; " + modeList())
-      ->type_name("MODE")
-      ->capture_default_str();
-  command->add_option("--files", options->files, "Databases to produce")
-      ->check(CLI::IsMember({"all", "scenario", "images"}))
-      ->capture_default_str();
+  command
+      ->add_option("--out", options->out,
+                   session.text("Folder that receives the databases, made if missing (default: .)",
+                                "データベースを書き出すフォルダ。なければ作る（既定は .）"))
+      ->type_name("DIR");
   command
       ->add_option(
-          "--jobs", options->jobs,
-          "Picture conversion workers (0 = one per processor; at most " + std::to_string(kMaxWorkers) + ")")
-      ->check(CLI::Validator([](const std::string& value) { return value.empty() ? "no number given" : ""; },
-                             "", "a number"))
-      ->capture_default_str();
-  command->add_option("--lang", options->lang, "Language of the messages (default: the locale's)")
-      ->check(CLI::IsMember({"en", "ja"}));
-  command->add_flag("--quiet,-q", options->quiet, "Print only errors and the summary line");
-  command->add_flag("--strict", options->strict, "Exit with status 1 after warnings too");
+          "--mode", options->mode,
+          session.text("Screen mode, by name or hex code (default: 160x160-8bpp); the modes are below",
+                       "画面モード。名前か 16 進の番号で指定（既定は 160x160-8bpp）。一覧は下に"))
+      ->type_name("MODE");
+  takesOneOf(
+      command->add_option("--files", options->files,
+                          session.text("The databases to write: all, scenario or images (default: all)",
+                                       "書き出すデータベース: all、scenario、images（既定は all）")),
+      session, {"all", "scenario", "images"})
+      ->type_name("SET");
+  takesNumber(
+      command->add_option("--jobs", options->jobs,
+                          ja ? "絵を変換するスレッドの数（0 はプロセッサごとに 1 つ、既定。多くても " +
+                                   std::to_string(kMaxWorkers) + "）"
+                             : "Picture workers (0, the default: one per processor; at most " +
+                                   std::to_string(kMaxWorkers) + ")"),
+      session, 0, -1)
+      ->type_name("N");
+  command->add_flag(
+      "--strict", options->strict,
+      session.text("Exit with status 1 after warnings too", "警告があっても終了ステータスを 1 にする"));
   command->footer(
-      "Exit status: 0 all of the game was read and every database asked for written (warnings "
-      "allowed); 1 a database was not written, or was written from a game of which part could not be "
-      "read or converted, or (with --strict) there were warnings; 2 usage error, refused mode or no "
-      "game data, nothing written; 130 cancelled.");
-  command->callback([options, &exitCode] {
-    const JobSettings settings = settingsFrom(*options);
+      modeList(session, session.text("Modes (--mode):", "モード（--mode）:")) + "\n\n" +
+      commandFooter(session,
+                    {session.text("Exit status: 0 all of the game was read and every database asked for "
+                                  "written (warnings allowed); 1 a database was not written, or was "
+                                  "written from a game of which part could not be read or converted, "
+                                  "or (with --strict) there were warnings; 2 usage error, refused mode "
+                                  "or no game data, nothing written; 130 cancelled.",
+                                  "終了ステータス: 0 ゲームをすべて読み、頼まれたデータベースをすべて書いた"
+                                  "（警告はあってもよい）。1 書けなかったデータベースがある、ゲームの一部を"
+                                  "読めないか変換できないまま書いた、または（--strict で）警告があった。"
+                                  "2 使い方の誤り、使えないモード、ゲームのデータがない。何も書いていない。"
+                                  "130 中止した。")},
+                    {"vurovaz convert --game ~/games/Quillmer2 --out ~/palm",
+                     "vurovaz convert --mode 320x320-8bpp --out ~/palm",
+                     "vurovaz convert --game game --files scenario --strict"}));
+  command->callback([options, &exitCode, &session] {
+    options->lang = session.japanese() ? "ja" : "en";
+    options->quiet = session.quiet;
+    const JobSettings settings = settingsFrom(*options, session);
     const TerminalOptions terminal = terminalOptions(*options);
     if (jobWillStart(settings) &&
         !checkGameFileNames(settings.gameFolder, terminal.language, !options->quiet)) {

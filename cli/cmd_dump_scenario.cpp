@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"
+#include "help_text.h"
 #include "json_output.h"
 #include "pdb/pdb_format.h"
 #include "scenario/bytecode_reader.h"
@@ -129,26 +130,31 @@ struct DumpArguments {
   return document;
 }
 
-[[nodiscard]] int runDump(const DumpArguments& arguments) {
-  DatabaseFile scenario;
+[[nodiscard]] int runDump(const DumpArguments& arguments, const Session& session) {
+  DatabaseFile scenario(session.language);
   if (!scenario.load(arguments.database, DatabaseKind::scenario, "dump-scenario")) return kExitFailure;
   ScenarioDumpOptions options;
   options.raw = arguments.raw;
   if (!arguments.images.empty()) {
-    DatabaseFile images;
+    DatabaseFile images(session.language);
     if (!images.load(arguments.images, DatabaseKind::image)) return kExitFailure;
     options.pictures.count = images.view().records.size();
   }
   if (!arguments.game.empty()) {
-    GamePictures game = gamePictures(arguments.game);
+    GamePictures game = gamePictures(arguments.game, session.language);
     if (!game.complete) {
-      printError("the game's catalog could not be read whole; picture names are not shown");
+      session.error(session.text("the game's catalog could not be read whole; picture names are not shown",
+                                 "ゲームの絵の一覧をすべては読めませんでした。絵の名前は示しません"));
     } else {
       if (options.pictures.count == 0) options.pictures.count = game.names.size();
       if (options.pictures.count != game.names.size())
-        printNote("the game's catalog has " + std::to_string(game.names.size()) +
-                  " pictures, the image database " + std::to_string(options.pictures.count) +
-                  ": the names may belong to other pictures");
+        session.note(session.japanese()
+                         ? "ゲームの絵は " + std::to_string(game.names.size()) + " 枚、画像データベースは " +
+                               std::to_string(options.pictures.count) +
+                               " 枚です。名前はほかの絵のものかもしれません"
+                         : "the game's catalog has " + std::to_string(game.names.size()) +
+                               " pictures, the image database " + std::to_string(options.pictures.count) +
+                               ": the names may belong to other pictures");
       options.pictures.names = std::move(game.names);
     }
   }
@@ -163,11 +169,15 @@ struct DumpArguments {
     std::fputs(cp932ToUtf8(dump.text).c_str(), stdout);  // the game's texts in it are made visible
   }
   const std::string shownPath = visibleText(arguments.database, TextEncoding::utf8);
+  const std::string damaged = std::to_string(dump.damagedRecords),
+                    unsure = std::to_string(dump.unsureRecords);
   if (dump.damagedRecords > 0)
-    printError(shownPath + ": " + std::to_string(dump.damagedRecords) + " damaged record(s)");
+    session.error(shownPath + (session.japanese() ? ": 壊れたレコードが " + damaged + " 個あります"
+                                                  : ": " + damaged + " damaged record(s)"));
   if (dump.unsureRecords > 0)
-    printError(shownPath + ": " + std::to_string(dump.unsureRecords) +
-               " record(s) too ambiguous to read with certainty");
+    session.error(shownPath + (session.japanese()
+                                   ? ": 確かには読めないレコードが " + unsure + " 個あります"
+                                   : ": " + unsure + " record(s) too ambiguous to read with certainty"));
   return dump.damagedRecords > 0 || dump.unsureRecords > 0 || !printed ? kExitFailure : kExitOk;
 }
 
@@ -175,20 +185,43 @@ struct DumpArguments {
 
 // "vurovaz dump-scenario FILE": every record of a scenario database as readable text, texts in
 // UTF-8. A damaged record is listed up to the damage and makes the exit status 1.
-void addDumpScenarioCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("dump-scenario", "List the byte code of every record of qlrscn.pdb");
+void addDumpScenarioCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command =
+      app.add_subcommand("dump-scenario", session.text("List the byte code of every record of qlrscn.pdb",
+                                                       "qlrscn.pdb の各レコードのバイトコードを一覧する"));
   auto arguments = std::make_shared<DumpArguments>();
-  command->add_option("file", arguments->database, "The scenario database file")->required();
-  command->add_flag("--raw", arguments->raw, "Show each instruction's bytes in hexadecimal");
-  command->add_flag("--json", arguments->json, "Print the records and their instructions as JSON");
-  command->add_option("--images", arguments->images,
-                      "The image database made with it: picture numbers are checked against its records");
-  command->add_option("--game", arguments->game,
-                      "The game folder: picture numbers are shown with their names");
-  command->footer(
-      "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 is "
-      "record 13).");
-  command->callback([arguments, &exitCode] { exitCode = runDump(*arguments); });
+  command
+      ->add_option("file", arguments->database,
+                   session.text("The scenario database file", "シナリオデータベースのファイル"))
+      ->type_name("FILE")
+      ->required();
+  command->add_flag(
+      "--raw", arguments->raw,
+      session.text("Show each instruction's bytes in hexadecimal", "命令ごとのバイトを 16 進で示す"));
+  command->add_flag("--json", arguments->json,
+                    session.text("Print the records and their instructions as JSON",
+                                 "レコードとその命令を JSON で出力する"));
+  command
+      ->add_option(
+          "--images", arguments->images,
+          session.text("The image database made with it: picture numbers are checked against its records",
+                       "一緒に作った画像データベース。絵の番号がそのレコードにあるか確かめる"))
+      ->type_name("FILE");
+  command
+      ->add_option("--game", arguments->game,
+                   session.text("The game folder: picture numbers are shown with their names",
+                                "ゲームのフォルダ。絵の番号に名前を添える"))
+      ->type_name("DIR");
+  command->footer(commandFooter(
+      session,
+      {session.text(
+          "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 "
+          "is record 13).",
+          "絵の番号はスクリプトが使う 1 からの番号、レコードの番号は 0 から数えます（絵 14 はレコード "
+          "13）。")},
+      {"vurovaz dump-scenario qlrscn.pdb", "vurovaz dump-scenario qlrscn.pdb --images qlrimg.pdb --game game",
+       "vurovaz dump-scenario --json qlrscn.pdb"}));
+  command->callback([arguments, &exitCode, &session] { exitCode = runDump(*arguments, session); });
 }
 
 }  // namespace vurovaz::cli

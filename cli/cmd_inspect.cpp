@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
+#include "help_text.h"
 #include "json_output.h"
 #include "pdb/pdb_format.h"
 #include "pdb/pdb_reader.h"
@@ -149,20 +151,27 @@ void printDatabase(const PdbFileView& file) {
 
 }  // namespace
 
-void addInspectCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("inspect", "List the header and the records of a PDB file");
+void addInspectCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command = app.add_subcommand("inspect", session.text("List the header and the records of a PDB file",
+                                                             "PDB ファイルのヘッダとレコードを一覧する"));
   auto path = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
-  command->add_option("file", *path, "The database file")->required();
-  command->add_flag("--json", *json, "Print the header and the records as JSON");
-  command->callback([path, json, &exitCode] {
-    DatabaseFile file;
+  command->add_option("file", *path, session.text("The database file", "データベースのファイル"))
+      ->type_name("FILE")
+      ->required();
+  command->add_flag(
+      "--json", *json,
+      session.text("Print the header and the records as JSON", "ヘッダとレコードを JSON で出力する"));
+  command->footer(commandFooter(session, {session.text(kNumberingNote, kNumberingNoteJapanese)},
+                                {"vurovaz inspect qlrimg.pdb", "vurovaz inspect --json qlrscn.pdb"}));
+  command->callback([path, json, &exitCode, &session] {
+    DatabaseFile file(session.language);
     if (!file.load(*path, std::nullopt)) {
       exitCode = kExitFailure;
       return;
     }
     if (*json) {
-      exitCode = printJson(databaseJson(*path, file.view()), Language::english) ? kExitOk : kExitFailure;
+      exitCode = printJson(databaseJson(*path, file.view()), session.language) ? kExitOk : kExitFailure;
       return;
     }
     printDatabase(file.view());

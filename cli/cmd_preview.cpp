@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"
+#include "help_text.h"
 #include "job/job_steps.h"
 #include "path_text.h"
 #include "preview/preview.h"
@@ -47,43 +48,56 @@ preview::LabelFont loadLabelFont() {
 // The game's pictures for the preview: their transparency and names. Checked before anything is
 // written, so a wrong folder costs nothing; kExitOk, or the status to end with after the error.
 // A game of more than 2047 pictures is taken by its first 2047, as convert writes them; the
-// catalog's error says the rest are missing, and the preview ends with status 1 as convert and
-// check --game do (lacking).
-[[nodiscard]] int readGame(const std::string& gameArgument, std::size_t records,
+// catalog's error says the rest are missing, and the preview ends with status 1 (lacking) as
+// convert and check --game do.
+[[nodiscard]] int readGame(const std::string& gameArgument, std::size_t records, const Session& session,
                            preview::PreviewOptions& options, bool& lacking) {
   std::string folder = gameFolderOf(gameArgument, kPathEncoding);
   addTrailingSeparator(folder, kPathEncoding);
   if (!gameDataPresent(folder)) {
-    printError("no game data in " + shown(gameArgument) + ": none of " + gameDataFiles() +
-               " is there; nothing written");
+    session.error(session.text("no game data in " + shown(gameArgument) + ": none of " + gameDataFiles() +
+                                   " is there; nothing written",
+                               shown(gameArgument) + " にゲームのデータがありません (" + gameDataFiles() +
+                                   " のどれもありません)。何も書いていません"));
     return kExitUsage;
   }
   GamePictures game = gamePictures(folder);
   if (!game.complete) {
-    printError(
+    session.error(session.text(
         "the game's catalog could not be read whole, so it cannot tell which pictures are transparent; "
-        "nothing written; without --game, transparency is guessed from the records");
+        "nothing written (without --game, transparency is guessed from the records)",
+        "ゲームの絵の一覧を全部は読めなかったので、どの絵が透過かが分かりません。何も書いていません "
+        "(--game なしなら透過はレコードから推測します)"));
     return kExitFailure;
   }
   if (game.hasAlpha.size() != records) {
-    printError("the game's catalog has " + std::to_string(game.hasAlpha.size()) + " pictures, the database " +
-               std::to_string(records) + " records: it was not made from this game; nothing written");
+    const std::string pictures = std::to_string(game.hasAlpha.size()), held = std::to_string(records);
+    session.error(
+        session.text("the game's catalog has " + pictures + " pictures, the database " + held +
+                         " records: it was not made from this game; nothing written",
+                     "ゲームの絵の一覧には " + pictures + " 枚、データベースには " + held +
+                         " 個のレコード: このゲームから作った物ではありません。何も書いていません"));
     return kExitFailure;
   }
   lacking = game.leftOut > 0;
-  if (lacking)
-    printNote("the previews show the database's " + std::to_string(records) + " pictures; the game's " +
-              std::to_string(game.leftOut) + " after them are not in it");
+  if (lacking) {
+    const std::string held = std::to_string(records), rest = std::to_string(game.leftOut);
+    session.note(session.text(
+        "the previews show the database's " + held + " pictures; the game's " + rest +
+            " after them are not in it",
+        "データベースの " + held + " 枚を書き出します。ゲームのその後の " + rest + " 枚は入っていません"));
+  }
   options.transparency = std::move(game.hasAlpha);
   for (const auto& name : game.names)
     options.names.push_back(cp932ToUtf8(visibleText(name, TextEncoding::cp932)));
   return kExitOk;
 }
 
-[[nodiscard]] int runPreview(const PreviewArguments& arguments) {
+[[nodiscard]] int runPreview(const PreviewArguments& arguments, const Session& session) {
   if (arguments.out.empty() && arguments.sheet.empty())
-    throw CLI::ValidationError("preview", "give --out FOLDER, --sheet FILE or both");
-  DatabaseFile images;
+    throw UsageError(session.text("preview needs --out DIR, --sheet FILE or both",
+                                  "preview には --out DIR か --sheet FILE、または両方を指定してください"));
+  DatabaseFile images(session.language);
   if (!images.load(arguments.database, DatabaseKind::image, "preview")) return kExitFailure;
   const std::size_t records = images.view().records.size();
 
@@ -94,9 +108,10 @@ preview::LabelFont loadLabelFont() {
   options.scale = arguments.scale;
   bool gameLacking = false;
   if (!arguments.game.empty())
-    if (const int status = readGame(arguments.game, records, options, gameLacking); status != kExitOk)
+    if (const int status = readGame(arguments.game, records, session, options, gameLacking);
+        status != kExitOk)
       return status;
-  if (!arguments.out.empty() && !makeFolderReady(arguments.out, false)) return kExitFailure;
+  if (!arguments.out.empty() && !makeFolderReady(arguments.out, false, session.language)) return kExitFailure;
   preview::LabelFont font;
   if (!options.sheet.empty() && !options.names.empty()) {
     font = loadLabelFont();
@@ -116,7 +131,7 @@ preview::LabelFont loadLabelFont() {
   for (const auto& cut : report.cut) std::fprintf(stderr, "vurovaz: note: %s\n", cut.c_str());
   for (const auto& problem : report.problems) printError(problem);
   if (!report.writeFailure.empty()) {
-    printError("cannot write " + shown(report.writeFailure));
+    session.error(session.text("cannot write ", "書けません: ") + shown(report.writeFailure));
     return kExitFailure;
   }
   if (!options.outFolder.empty())
@@ -129,26 +144,47 @@ preview::LabelFont loadLabelFont() {
 
 }  // namespace
 
-void addPreviewCommand(CLI::App& app, int& exitCode) {
-  auto* command = app.add_subcommand("preview", "Write every picture of an image database as a PNG file");
+void addPreviewCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* command =
+      app.add_subcommand("preview", session.text("Write every picture of an image database as a PNG file",
+                                                 "画像データベースの絵をすべて PNG ファイルに書き出す"));
   auto arguments = std::make_shared<PreviewArguments>();
-  command->add_option("database", arguments->database, "The image database (qlrimg.pdb)")->required();
-  command->add_option("--out", arguments->out,
-                      "Folder that receives 0001.png, 0002.png, ... by picture number");
   command
-      ->add_option("--scale", arguments->scale,
-                   "Enlarge every pixel to N x N (1 to 8), in the files and the sheet")
-      ->check(CLI::Range(1, preview::kMaxScale))
-      ->capture_default_str();
-  command->add_option("--sheet", arguments->sheet,
-                      "Write all pictures on one contact sheet (PNG), a row of pictures at a time");
+      ->add_option("database", arguments->database,
+                   session.text("The image database (qlrimg.pdb)", "画像データベース（qlrimg.pdb）"))
+      ->type_name("FILE")
+      ->required();
   command
-      ->add_option("--game", arguments->game,
-                   "The game folder the database was made from: its catalog tells which pictures are "
-                   "transparent (without it, that is guessed)")
+      ->add_option("--out", arguments->out,
+                   session.text("Folder that receives 0001.png, 0002.png, ... by picture number",
+                                "絵の番号ごとの 0001.png、0002.png … を受け取るフォルダ"))
+      ->type_name("DIR");
+  takesNumber(
+      command->add_option(
+          "--scale", arguments->scale,
+          session.text("Enlarge every pixel to N x N, in the files and the sheet (1 to 8; default: 1)",
+                       "ファイルでも一覧でも、画素を N x N に拡大する（1 から 8、既定は 1）")),
+      session, 1, preview::kMaxScale)
+      ->type_name("N");
+  command
+      ->add_option("--sheet", arguments->sheet,
+                   session.text("Write all pictures on one contact sheet (PNG), a row of pictures at a time",
+                                "すべての絵を 1 枚の一覧（PNG）に、絵の 1 行ずつ書く"))
+      ->type_name("FILE");
+  command
+      ->add_option(
+          "--game", arguments->game,
+          forThisSystem(session.text("The game folder the database was made from: its catalog tells which "
+                                     "pictures are transparent (without it, that is guessed; default: "
+                                     "$VUROVAZ_GAME_DIR)",
+                                     "データベースを作ったゲームのフォルダ。どの絵が透過かを絵の一覧から"
+                                     "知る（なければ推測する。既定は $VUROVAZ_GAME_DIR）")))
+      ->type_name("DIR")
       ->envname("VUROVAZ_GAME_DIR");
-  command->footer(kNumberingFooter);
-  command->callback([arguments, &exitCode] { exitCode = runPreview(*arguments); });
+  command->footer(commandFooter(session, {session.text(kNumberingNote, kNumberingNoteJapanese)},
+                                {"vurovaz preview qlrimg.pdb --out pictures",
+                                 "vurovaz preview qlrimg.pdb --sheet sheet.png --scale 2 --game game"}));
+  command->callback([arguments, &exitCode, &session] { exitCode = runPreview(*arguments, session); });
 }
 
 }  // namespace vurovaz::cli

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostic_text.h"
 #include "pdb/input_file.h"
 #include "pdb/pdb_reader.h"
 
@@ -19,11 +20,12 @@ enum class DatabaseKind : std::uint8_t { image, scenario, other };
 // What a database's type and creator make of it.
 [[nodiscard]] DatabaseKind databaseKind(const PdbFileView& file);
 // "the image database (qlrimg.pdb)", "the scenario database (qlrscn.pdb)", or the type and creator.
-[[nodiscard]] std::string databaseDescription(const PdbFileView& file);
+[[nodiscard]] std::string databaseDescription(const PdbFileView& file, Language language = Language::english);
 
 class DatabaseFile {
  public:
-  DatabaseFile() = default;
+  // The messages of load are in language.
+  explicit DatabaseFile(Language language = Language::english) : language_(language) {}
   DatabaseFile(const DatabaseFile&) = delete;  // the view points into bytes
   DatabaseFile& operator=(const DatabaseFile&) = delete;
 
@@ -38,6 +40,7 @@ class DatabaseFile {
   [[nodiscard]] ByteSpan bytes() const { return bytes_; }
 
  private:
+  Language language_;
   // The file into bytes_, or only its header when refusedSize is set to its size.
   [[nodiscard]] ReadResult read(const std::string& path, std::uint64_t& refusedSize);
 

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <locale.h>
 #endif
 
@@ -215,9 +221,62 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
 
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+
+// The Windows error that says what an errno value of the C library says.
+[[nodiscard]] DWORD windowsError(int error) {
+  constexpr std::pair<int, DWORD> kErrors[] = {{ENOENT, ERROR_FILE_NOT_FOUND},
+                                               {EACCES, ERROR_ACCESS_DENIED},
+                                               {EEXIST, ERROR_FILE_EXISTS},
+                                               {ENOTDIR, ERROR_DIRECTORY},
+                                               {ENOSPC, ERROR_DISK_FULL},
+                                               {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+                                               {EROFS, ERROR_WRITE_PROTECT},
+                                               {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+                                               {EINVAL, ERROR_INVALID_PARAMETER},
+                                               {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+                                               {EBUSY, ERROR_BUSY},
+                                               {EIO, ERROR_GEN_FAILURE},
+                                               {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+                                               {EXDEV, ERROR_NOT_SAME_DEVICE},
+                                               {EPIPE, ERROR_BROKEN_PIPE},
+                                               {EBADF, ERROR_INVALID_HANDLE}};
+  for (const auto& [value, code] : kErrors)
+    if (value == error) return code;
+  return 0;
+}
+
+// The system's own Japanese words for error, when Windows has them: the C library's are English.
+[[nodiscard]] std::optional<std::string> windowsReason(int error) {
+  const DWORD code = windowsError(error);
+  if (code == 0) return std::nullopt;
+  wchar_t text[512];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                      code, MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), text,
+                                      DWORD{std::size(text)}, nullptr);
+  if (length == 0) return std::nullopt;
+  std::wstring_view words(text, length);
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ' ||
+                            words.back() == L'.' || words.back() == L'\u3002'))
+    words.remove_suffix(1);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, words.data(), static_cast<int>(words.size()), nullptr, 0,
+                                        nullptr, nullptr);
+  std::string reason(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, words.data(), static_cast<int>(words.size()), reason.data(), bytes, nullptr,
+                      nullptr);
+  return visibleText(reason, TextEncoding::utf8);
+}
+
+}  // namespace
+#endif
+
 std::string systemReason(int error, Language language) {
   if (error == 0) return language == Language::japanese ? "原因不明" : "unknown reason";
-#ifndef _WIN32
+#ifdef _WIN32
+  if (language == Language::japanese)
+    if (auto reason = windowsReason(error)) return *reason;
+#else
   if (language == Language::japanese) {
     if (const locale_t japanese = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8", locale_t{})) {
       std::string reason = strerror_l(error, japanese);

@@ -73,6 +73,7 @@ namespace {
 // Shows the messages as MessageOnlyPanel does and keeps the count of pictures left out.
 class CountingPanel final : public ConverterPanel {
  public:
+  explicit CountingPanel(Language language) : shown(language) {}
   void report(const Diagnostic& diagnostic) override {
     if (diagnostic.code == DiagCode::catalogFull) {
       leftOut += diagnostic.count;
@@ -118,7 +119,11 @@ std::optional<std::vector<std::int32_t>> gameScriptIds(const std::string& gameFo
 }
 
 GamePictures gamePictures(const std::string& gameFolder) {
-  CountingPanel panel;
+  return gamePictures(gameFolder, languageFromEnvironment(std::getenv));
+}
+
+GamePictures gamePictures(const std::string& gameFolder, Language language) {
+  CountingPanel panel(language);
   ImageCatalog catalog = buildGameCatalog(gameFolder, panel);
   GamePictures pictures;
   for (std::size_t i = 0; i < catalogCount(catalog); ++i) {

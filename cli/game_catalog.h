@@ -34,6 +34,8 @@ struct GamePictures {
 // The pictures of gameFolder's catalog in record order; messages about archives go to stderr.
 // A game of more than 2047 pictures gives its first 2047, as a conversion does.
 [[nodiscard]] GamePictures gamePictures(const std::string& gameFolder);
+// The same with the messages in language.
+[[nodiscard]] GamePictures gamePictures(const std::string& gameFolder, Language language);
 
 // The script ids of gameFolder's scenario archive by row (row 1 first), as the scenario
 // database's records hold the scripts; nothing when the archive cannot be read (the message

@@ -1,10 +1,9 @@
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <sstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include "base/vector_level.h"
 #include "command_line.h"
 #include "commands.h"
+#include "help_text.h"
 #include "job/version.h"
 #include "standard_output.h"
 #include "windows/console.h"
@@ -20,13 +20,23 @@
 namespace vurovaz::cli {
 namespace {
 
-constexpr const char* kFooter =
-    "Options several commands share:\n"
-    "  --game DIR                  The game's installation folder (convert, catalog, preview and\n"
-    "                              check: default $VUROVAZ_GAME_DIR)\n"
-    "  --out DIR                   Folder that receives what the command writes\n"
-    "\n"
-    "Run 'vurovaz help COMMAND' for the options of one command.";
+[[nodiscard]] std::string programFooter(const Session& session) {
+  if (session.japanese())
+    return forThisSystem(
+        "いくつかのコマンドに共通のオプション:\n"
+        "  --game DIR    ゲームのインストールフォルダ（convert、catalog、preview、check。\n"
+        "                既定は $VUROVAZ_GAME_DIR）\n"
+        "  --out DIR     コマンドが書き出すファイルを受け取るフォルダ\n"
+        "\n"
+        "コマンドごとのオプションは 'vurovaz help COMMAND' で表示されます。\n");
+  return forThisSystem(
+      "Options several commands share:\n"
+      "  --game DIR    The game's installation folder (convert, catalog, preview and\n"
+      "                check; default: $VUROVAZ_GAME_DIR)\n"
+      "  --out DIR     Folder that receives what the command writes\n"
+      "\n"
+      "Run 'vurovaz help COMMAND' for the options of one command.\n");
+}
 
 [[nodiscard]] std::vector<std::string> commandNames(const CLI::App& app) {
   std::vector<std::string> names;
@@ -40,82 +50,62 @@ constexpr const char* kFooter =
   return nullptr;
 }
 
-// The program's help, whatever command was parsed (CLI11's help() would show the parsed one).
-[[nodiscard]] std::string programHelp(const CLI::App& app) {
-  return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
-}
-
-[[nodiscard]] int unknownCommand(const CLI::App& app, const std::string& name) {
-  printError("unknown command '" + shown(name) + "'");
-  const std::vector<std::string> names = commandNames(app);
-  if (const std::string nearest = nearestName(name, names); !nearest.empty())
-    printNote("did you mean '" + nearest + "'?");
-  std::fputs("Run 'vurovaz help' for the list of commands.\n", stderr);
+[[nodiscard]] int unknownCommand(const CLI::App& app, const std::string& name, const Session& session) {
+  const std::string nearest = nearestName(name, commandNames(app));
+  const std::string help = "'" + std::string(kProgramName) + " help'";
+  if (session.japanese()) {
+    session.error("'" + shown(name) + "' というコマンドはありません" +
+                  (nearest.empty() ? "。コマンドの一覧は " + help + " で表示されます"
+                                   : "。'" + nearest + "' のことですか?"));
+  } else {
+    session.error(
+        "unknown command '" + shown(name) + "'" +
+        (nearest.empty() ? "; " + help + " lists the commands" : "; did you mean '" + nearest + "'?"));
+  }
   return kExitUsage;
 }
 
 // "vurovaz help [COMMAND]": the program's or one command's help; an unknown command is a usage
 // error, so scripts can ask whether a command exists.
-void addHelpCommand(CLI::App& app, int& exitCode) {
-  auto* help = app.add_subcommand("help", "Show the help of the program or of one command");
+void addHelpCommand(CLI::App& app, int& exitCode, const Session& session) {
+  auto* help =
+      app.add_subcommand("help", session.text("Show the help of the program or of one command",
+                                              "プログラム全体か、ひとつのコマンドのヘルプを表示する"));
   auto command = std::make_shared<std::string>();
-  help->add_option("command", *command, "Command to describe");
-  help->callback([&app, &exitCode, command] {
+  help->add_option("command", *command, session.text("The command to describe", "説明するコマンド"))
+      ->type_name("COMMAND");
+  help->footer(commandFooter(session, {}, {"vurovaz help", "vurovaz help convert"}));
+  help->callback([&app, &exitCode, command, &session] {
     if (command->empty()) {
-      std::fputs(programHelp(app).c_str(), stdout);
+      std::fputs(programHelp(app, session).c_str(), stdout);
       exitCode = kExitOk;
     } else if (const CLI::App* sub = findCommand(app, *command)) {
-      std::fputs(sub->help(app.get_name()).c_str(), stdout);
+      std::fputs(commandHelp(*sub, session).c_str(), stdout);
       exitCode = kExitOk;
     } else {
-      exitCode = unknownCommand(app, *command);
+      exitCode = unknownCommand(app, *command, session);
     }
   });
 }
 
 // The first word that is not an option names the command (the program's own options take no
-// values); empty when there is none.
-[[nodiscard]] std::string commandWord(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (word == "--") return i + 1 < argc ? argv[i + 1] : "";
+// values but --lang's); empty when there is none.
+[[nodiscard]] std::string commandWord(std::span<char*> arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string word = arguments[i];
+    if (word == "--") return i + 1 < arguments.size() ? arguments[i + 1] : "";
+    if (word == "--lang") {
+      ++i;
+      continue;
+    }
     if (!word.starts_with('-')) return word;
   }
   return {};
 }
 
-// For each option the command did not take ("--mdoe"), the nearest of its own options.
-void suggestOptions(const CLI::App& program, const CLI::App& command) {
-  std::vector<std::string> names;
-  for (const CLI::Option* option : command.get_options())
-    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
-  for (const std::string& extra : program.remaining(true)) {
-    if (!extra.starts_with("--")) continue;
-    const std::string typed = extra.substr(0, extra.find('='));
-    if (const std::string nearest = nearestName(typed, names); !nearest.empty())
-      printNote("did you mean '" + nearest + "' for '" + shown(typed) + "'?");
-  }
-}
-
-// "vurovaz: error: what", then where to read more: the parsed command's help or the program's.
-[[nodiscard]] std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
-  // CLI11's texts quote the arguments: each line is shown as a whole.
-  std::string what;
-  std::istringstream lines(error.what());
-  for (std::string line; std::getline(lines, line);) what += (what.empty() ? "" : "\n") + shown(line);
-  if (what.size() > 1 && std::isupper(static_cast<unsigned char>(what[0])) &&
-      std::islower(static_cast<unsigned char>(what[1])))
-    what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
-  printError(what);
-  const auto parsed = app->get_subcommands();
-  if (!parsed.empty() && dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
-    suggestOptions(*app, *parsed.front());
-  const std::string command = parsed.empty() ? std::string() : " " + parsed.front()->get_name();
-  return "Run 'vurovaz help" + command + "' for more information.\n";
-}
-
 // A mistyped VUROVAZ_VECTOR_LEVEL would silently leave the run at the processor's level.
-void warnOfUnknownVectorLevel(Language language) {
+void warnOfUnknownVectorLevel(const Session& session) {
+  const Language language = session.language;
   const char* request = std::getenv("VUROVAZ_VECTOR_LEVEL");
   if (request == nullptr || vurovaz::detail::knownVectorLevelRequest(request)) return;
   const std::string level(vurovaz::vectorLevelName(vurovaz::vectorLevel()));
@@ -126,7 +116,7 @@ void warnOfUnknownVectorLevel(Language language) {
                 ") を使います"
           : "VUROVAZ_VECTOR_LEVEL=" + shown(request) +
                 " is not a vector level (sse2, avx2 or avx512); using the processor's (" + level + ")";
-  std::fprintf(stderr, "vurovaz: warning: %s\n", text.c_str());
+  session.warning(text);
 }
 
 }  // namespace
@@ -135,49 +125,74 @@ void warnOfUnknownVectorLevel(Language language) {
 int main(int argc, char** argv) {
   using namespace vurovaz::cli;
   [[maybe_unused]] const ConsoleSetup console;  // for the whole run
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  Session session;
+  session.language =
+      runLanguage(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), std::getenv);
+
   CLI::App app{
-      "Converts the data files of the PC game Quillmer2 into the Palm OS databases of its handheld edition.",
+      session.text(
+          "Converts the data files of the PC game Quillmer2 into the Palm OS databases of its "
+          "handheld edition.",
+          "PC ゲーム Quillmer2 のデータファイルを、その携帯機版の Palm OS データベースに変換します。"),
       std::string(kProgramName)};
-  app.set_version_flag("--version",
-                       "vurovaz " + vurovaz::versionNumber() + " (" + vurovaz::versionLabel() + ")");
-  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.set_help_flag("-h,--help", session.text("Print the help and exit", "ヘルプを表示して終わる"));
+  app.set_version_flag("--version", std::string(kProgramName) + " " + vurovaz::versionNumber() + " (" +
+                                        vurovaz::versionLabel() + ")");
+  if (CLI::Option* version = app.get_option_no_throw("--version"))
+    version->description(
+        session.text("Print the program's version and exit", "プログラムの版を表示して終わる"));
   app.require_subcommand(0, 1);  // at most one, so that "help convert" reads convert as its argument
-  app.failure_message(failureMessage);
 
   int exitCode = kExitOk;
-  for (const AddCommand add : kCommands) add(app, exitCode);
-  addHelpCommand(app, exitCode);
-  for (auto* sub : app.get_subcommands({})) sub->group("Commands");
-  app.footer(kFooter);  // after the commands, which would inherit it
+  std::string lang;  // checked by the parse; the language itself was taken from the arguments already
+  for (const AddCommand add : kCommands) add(app, exitCode, session);
+  addHelpCommand(app, exitCode, session);
+  addCommonOptions(app, session, lang);
+  for (auto* sub : app.get_subcommands({})) addCommonOptions(*sub, session, lang);
+  app.footer(programFooter(session));
 
-  const std::string word = commandWord(argc, argv);
-  if (!word.empty() && findCommand(app, word) == nullptr) return unknownCommand(app, word);
+  const std::string word = commandWord(arguments);
+  if (!word.empty() && findCommand(app, word) == nullptr) return unknownCommand(app, word, session);
 
   // Every command ends here: memory that ran out is a failure with a message, not an abort, and
   // a listing that did not reach standard output is a failure too.
-  const Language language = languageOfArguments(argc, argv);
-  warnOfUnknownVectorLevel(language);
+  const Language language = session.language;
+  warnOfUnknownVectorLevel(session);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    const auto parsed = app.get_subcommands();
+    std::fputs((parsed.empty() ? programHelp(app, session) : commandHelp(*parsed.front(), session)).c_str(),
+               stdout);
+    return standardOutputWritten(language) ? kExitOk : kExitFailure;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("%s\n", app.version().c_str());
+    return standardOutputWritten(language) ? kExitOk : kExitFailure;
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    if (!standardOutputWritten(language)) return kExitFailure;  // --help or --version that went nowhere
-    return status == 0 ? kExitOk : kExitUsage;
+    std::fflush(stdout);
+    std::fputs(parseErrorText(app, error, session).c_str(), stderr);
+    return kExitUsage;
+  } catch (const UsageError& error) {
+    std::fflush(stdout);
+    std::fputs(usageErrorText(app, error.what(), session).c_str(), stderr);
+    return kExitUsage;
   } catch (const std::bad_alloc&) {
-    printError(outOfMemoryText(language));
+    session.error(outOfMemoryText(language));
     return kExitFailure;
   } catch (const std::length_error&) {
-    printError(outOfMemoryText(language));
+    session.error(outOfMemoryText(language));
     return kExitFailure;
   } catch (const std::system_error& error) {
     // The program's only throwing system calls start threads.
-    printError((language == Language::japanese ? "スレッドを開始できません: " : "cannot start a thread: ") +
-               systemReason(error.code().value(), language));
+    session.error(
+        (language == Language::japanese ? "スレッドを開始できません: " : "cannot start a thread: ") +
+        systemReason(error.code().value(), language));
     return kExitFailure;
   }
   if (app.get_subcommands().empty()) {
     // No command: the program's help, and the usage status, since nothing was done.
-    std::fputs(programHelp(app).c_str(), stdout);
+    std::fputs(programHelp(app, session).c_str(), stdout);
     exitCode = kExitUsage;
   }
   if (!standardOutputWritten(language) && exitCode == kExitOk) return kExitFailure;

@@ -46,7 +46,8 @@ bool standardOutputWritten(Language language) {
   if (reason == EPIPE) return true;
   const std::string why = systemReason(reason, language);
   printError(language == Language::japanese ? "標準出力に書き込めません: " + why
-                                            : "cannot write to standard output: " + why);
+                                            : "cannot write to standard output: " + why,
+             language);
   return false;
 }
 

@@ -10,13 +10,15 @@
 #include <cstdlib>
 
 #include "base/visible_text.h"
+#include "command_line.h"
 #include "textconv/textconv.h"
 
 namespace vurovaz::cli {
 namespace {
 
 [[nodiscard]] std::string diagnosticLine(Severity severity, std::string_view text, Language language) {
-  std::string line = "vurovaz: ";
+  std::string line(kProgramName);
+  line += ": ";
   line += severityWord(severity, language);
   line += ": ";
   line += text;
@@ -147,6 +149,7 @@ void TerminalPanel::showWarning(std::string_view text, std::string_view title) {
 }
 
 MessageOnlyPanel::MessageOnlyPanel() : language_(languageFromEnvironment(std::getenv)) {}
+MessageOnlyPanel::MessageOnlyPanel(Language language) : language_(language) {}
 
 void MessageOnlyPanel::report(const Diagnostic& diagnostic) {
   const Severity severity = lineSeverity(diagnostic.code);

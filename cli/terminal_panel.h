@@ -73,6 +73,7 @@ class TerminalPanel final : public ConverterPanel {
 class MessageOnlyPanel final : public ConverterPanel {
  public:
   MessageOnlyPanel();
+  explicit MessageOnlyPanel(Language language);
   void report(const Diagnostic& diagnostic) override;
   void showStatus(const JobStatus&) override {}
   void setStatusText(std::string_view) override {}

@@ -100,20 +100,27 @@ TEST(ManPage, NamesEveryCommandAndOptionOfTheHelp) {
   for (const auto& [name, options] : documented) documentedNames.insert(name);
   EXPECT_EQ(documentedNames, listed) << "the man page's commands (.SS vurovaz NAME) and --help differ";
 
+  // The program-wide options: the man page's OPTIONS section, the help's first block. Every
+  // command takes them too, so the commands' sections need not repeat them.
+  const std::size_t options = page.find(".SH OPTIONS");
+  ASSERT_NE(options, std::string::npos);
+  const std::size_t helpOptions = help.out.find("Options:");
+  ASSERT_NE(helpOptions, std::string::npos) << help.out;
+  const Options programWide = longOptions(page.substr(options, page.find(".SH COMMANDS") - options));
+  EXPECT_EQ(programWide,
+            longOptions(help.out.substr(helpOptions, help.out.find("\n\n", helpOptions) - helpOptions)));
+  const auto ownOptions = [&programWide](Options all) {
+    for (const std::string& name : programWide) all.erase(name);
+    return all;
+  };
+
   for (const auto& name : listed) {
     const test::ProgramRun commandHelp = test::runProgram(VUROVAZ_EXE, "help " + name);
     ASSERT_EQ(commandHelp.status, 0) << name << ": " << commandHelp.err;
     const auto it = documented.find(name);
     if (it == documented.end()) continue;
-    EXPECT_EQ(it->second, longOptions(commandHelp.out)) << "options of " << name;
+    EXPECT_EQ(ownOptions(it->second), ownOptions(longOptions(commandHelp.out))) << "options of " << name;
   }
-  // The program-wide options: the man page's OPTIONS section, the help's first block.
-  const std::size_t options = page.find(".SH OPTIONS");
-  ASSERT_NE(options, std::string::npos);
-  const std::size_t helpOptions = help.out.find("Options:");
-  ASSERT_NE(helpOptions, std::string::npos) << help.out;
-  EXPECT_EQ(longOptions(page.substr(options, page.find(".SH COMMANDS") - options)),
-            longOptions(help.out.substr(helpOptions, help.out.find("\n\n", helpOptions) - helpOptions)));
 }
 
 // The man page's ranges ("28 to 2047") are the program's: the ends are taken, one past them is
