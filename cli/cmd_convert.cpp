@@ -120,6 +120,7 @@ struct ConvertOptions {
                      : options.files == "images" ? kFileSetImagesOnly
                                                  : kFileSetAll;
   settings.workers = options.jobs;
+  settings.scenarioNeedsScripts = true;
   if (settings.workers > kMaxWorkers) {
     const std::string asked = std::to_string(options.jobs), used = std::to_string(kMaxWorkers);
     session.note(session.japanese()

@@ -67,7 +67,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {workersOutOfMemory, "not enough memory for {count} workers; try --jobs {detail}",
      "{panel}: {count} 個のワーカーにはメモリが足りません; --jobs {detail} を試して下さい"},
     {fewerWorkers, "not enough {detail} for more workers: the pictures are converted by {count}",
-     "メモリかスレッドが足りないため、画像は {count} 個のワーカーで変換します"},
+     "メモリ、スレッドかファイル記述子が足りないため、画像は {count} 個のワーカーで変換します"},
     {pictureTooLarge, "picture {picture} is too large for the picture buffer", "画像 {panel}"},
     {pictureInflateInit, "picture {picture}: zlib cannot start inflating: {detail}",
      "画像 {picture}: {panel}"},
@@ -142,7 +142,13 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   if (name == "panel") return panelLine(d);
   char text[48];
   if (name == "script") {
-    std::snprintf(text, sizeof text, "%04d", static_cast<int>(d.script));
+    // The record beside the id: inspect and dump-scenario show records, and the id with --game.
+    if (d.record >= 0)
+      std::snprintf(text, sizeof text,
+                    language == Language::japanese ? "%04d (レコード %d)" : "%04d (record %d)",
+                    static_cast<int>(d.script), static_cast<int>(d.record));
+    else
+      std::snprintf(text, sizeof text, "%04d", static_cast<int>(d.script));
     return text;
   }
   if (name == "mode") {

@@ -12,12 +12,12 @@ build_packages=(
 )
 # What ./run package needs beyond the build: the Windows cross-build and the Debian tools.
 package_packages=(
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev perl dpkg-dev file
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev perl dpkg-dev file zip
 )
 test_packages=(
   clang-format clang libclang-rt-14-dev libfuzzer-14-dev perl libpalm-pdb-perl
   wine64 fonts-wine xvfb x11-apps netpbm xauth locales fonts-ipafont-gothic util-linux
-  lintian groff-base
+  lintian groff-base unzip
 )
 
 case "${1:-build}" in

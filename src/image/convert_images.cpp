@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/catalog.h"
+#include "image/descriptor_limit.h"
 #include "image/output_database.h"
 #include "image/picture_data.h"
 #include "image/picture_pool.h"
@@ -22,12 +23,20 @@ namespace {
                                    OutputDatabase& database, unsigned& workers) {
   const std::size_t count = catalogCount(catalog);
   const unsigned wanted = pictureWorkers(context.settings().workers, count);
-  PicturePool pool(context.settings(), catalog, count, wanted);
+  // Each worker holds an archive open while it reads: no more of them than descriptors are free.
+  const std::size_t descriptors = freeDescriptors();
+  const unsigned opened =
+      descriptors > kDescriptorsBesideWorkers + 1
+          ? static_cast<unsigned>(std::min<std::size_t>(wanted, descriptors - kDescriptorsBesideWorkers))
+          : 1;
+  PicturePool pool(context.settings(), catalog, count, opened);
   workers = pool.workersWithBuffers();
   if (const unsigned running = std::max<unsigned>(static_cast<unsigned>(pool.threads()), 1);
       running < wanted) {
     context.report({.code = DiagCode::fewerWorkers,
-                    .detail = workers < wanted ? "memory" : "threads",
+                    .detail = opened < wanted    ? "file descriptors"
+                              : workers < wanted ? "memory"
+                                                 : "threads",
                     .count = running});
   }
   for (std::size_t i = 0; i < count; ++i) {

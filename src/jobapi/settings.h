@@ -93,6 +93,10 @@ struct JobSettings {
   unsigned workers = 0;  // picture conversion workers; 0 = one per processor, at most kMaxWorkers
   // zlib alone, without the fast inflater first (the tests compare the two ways).
   bool zlibInflateOnly = false;
+  // A scenario archive whose index lists no script is a damaged archive: no qlrscn.pdb is written
+  // (an existing one stays). The command line asks for it; the Windows program, as ever, writes a
+  // database of the decode table alone.
+  bool scenarioNeedsScripts = false;
 };
 
 }  // namespace vurovaz

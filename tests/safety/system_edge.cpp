@@ -650,6 +650,69 @@ TEST_F(SystemEdge, LimitsEndInAFinishedRunOrAReportedShortage) {
   }
 }
 
+// Few descriptors on a many-processor run: the workers become fewer, with a warning, as with too
+// little memory, and the databases are the same.
+TEST_F(SystemEdge, FewDescriptorsMakeFewerWorkers) {
+#if defined(VUROVAZ_ASAN)
+  GTEST_SKIP() << "UBSan's type check needs descriptors of its own";
+#endif
+  const rlim_t limits[] = {8, 10, 12, 16};
+  unsigned before = 1;
+  for (const rlim_t descriptors : limits) {
+    SCOPED_TRACE(std::to_string(descriptors) + " descriptors");
+    test::TempDir out;
+    const ChildRun run = runProgram(convertArgs(game(), out.path(), {"--jobs", "15"}),
+                                    {.inChild = [&] { setLimit(RLIMIT_NOFILE, descriptors); }});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(databasesIn(out.path()) == reference());
+    EXPECT_EQ(run.err.find("Too many open files"), std::string::npos) << run.err;
+    const std::string warning =
+        "not enough file descriptors for more workers: the pictures are converted by ";
+    const std::size_t at = run.err.find(warning);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const unsigned workers = static_cast<unsigned>(std::stoul(run.err.substr(at + warning.size())));
+    // Three standard descriptors and the output folder's are open; four are kept for the write.
+    EXPECT_LE(workers, std::max<rlim_t>(descriptors - 8, 1));
+    EXPECT_GE(workers, before) << "more descriptors, no fewer workers";
+    before = workers;
+  }
+}
+
+// A scenario archive from which no script would reach the database is damaged: the run fails
+// with the reason, and a good qlrscn.pdb already in the folder stays; the pictures still go in.
+TEST_F(SystemEdge, AScenarioArchiveWithoutScriptsKeepsTheDatabaseThere) {
+  const auto sample = gamewriter::sampleGame();
+  gamewriter::ScenarioDataLayout atItsEnd = gamewriter::layoutScripts(sample.scripts);
+  atItsEnd.rows.clear();  // the index offset then points at its own field at the end
+  gamewriter::ScenarioDataLayout padded = gamewriter::layoutScripts(sample.scripts);
+  padded.rows.clear();
+  padded.padding = {0, 0, 0};  // up to 3 bytes are no row either
+  struct Case {
+    const char* what;
+    gamewriter::ScenarioDataLayout layout;
+  };
+  const Case cases[] = {{"the index offset at the end", atItsEnd},
+                        {"the index offset 3 bytes before it", padded}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir g, out;
+    copyGame(game(), g.path());
+    ASSERT_TRUE(gamewriter::writeScenarioArchiveFile(g.path(), gamewriter::scenarioArchive(c.layout)));
+    ASSERT_TRUE(writeFile((out / "qlrscn.pdb").string(),
+                          ByteSpan(reinterpret_cast<const std::uint8_t*>(reference().scenario.data()),
+                                   reference().scenario.size()))
+                    .ok());
+    const ChildRun run = runProgram(convertArgs(g.path(), out.path()));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("system/text_data.wbc: the archive is damaged (n = 0: the index lists no script)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(databasesIn(out.path()) == reference()) << "the earlier qlrscn.pdb stays, the pictures go in";
+  }
+}
+
 // Two conversions of different games into one folder, started together, many times: each run
 // reports success truthfully, and the folder always holds one run's pair, never one database of
 // each.
