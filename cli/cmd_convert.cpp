@@ -267,20 +267,23 @@ void addConvertCommand(CLI::App& app, int& exitCode, const Session& session) {
       session.text("Exit with status 1 after warnings too", "警告があっても終了ステータスを 1 にする"));
   command->footer(
       modeList(session, session.text("Modes (--mode):", "モード（--mode）:")) + "\n\n" +
-      commandFooter(session,
-                    {session.text("Exit status: 0 all of the game was read and every database asked for "
-                                  "written (warnings allowed); 1 a database was not written, or was "
-                                  "written from a game of which part could not be read or converted, "
-                                  "or (with --strict) there were warnings; 2 usage error, refused mode "
-                                  "or no game data, nothing written; 130 cancelled.",
-                                  "終了ステータス: 0 ゲームをすべて読み、頼まれたデータベースをすべて書いた"
-                                  "（警告はあってもよい）。1 書けなかったデータベースがある、ゲームの一部を"
-                                  "読めないか変換できないまま書いた、または（--strict で）警告があった。"
-                                  "2 使い方の誤り、使えないモード、ゲームのデータがない。何も書いていない。"
-                                  "130 中止した。")},
-                    {"vurovaz convert --game ~/games/Quillmer2 --out ~/palm",
-                     "vurovaz convert --mode 320x320-8bpp --out ~/palm",
-                     "vurovaz convert --game game --files scenario --strict"}));
+      commandFooter(
+          session,
+          {session.text("Exit status: 0 all of the game was read and every database asked for "
+                        "written (warnings allowed); 1 a database was not written, or was "
+                        "written from a game of which part could not be read or converted, "
+                        "or (with --strict) there were warnings; 2 usage error, refused mode, "
+                        "no game data, or a game file under two names differing only in "
+                        "letter case, nothing written; 130 cancelled.",
+                        "終了ステータス: 0 ゲームをすべて読み、頼まれたデータベースをすべて書いた"
+                        "（警告はあってもよい）。1 書けなかったデータベースがある、ゲームの一部を"
+                        "読めないか変換できないまま書いた、または（--strict で）警告があった。"
+                        "2 使い方の誤り、使えないモード、ゲームのデータがない、または大文字と小文字の違い"
+                        "だけの名前が二つあるゲームのファイル。何も書いていない。"
+                        "130 中止した。")},
+          {"vurovaz convert --game ~/games/Quillmer2 --out ~/palm",
+           "vurovaz convert --mode 320x320-8bpp --out ~/palm",
+           "vurovaz convert --game game --files scenario --strict"}));
   command->callback([options, &exitCode, &session] {
     options->lang = session.japanese() ? "ja" : "en";
     options->quiet = session.quiet;
