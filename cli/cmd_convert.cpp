@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/paths.h"
 #include "command_line.h"
@@ -248,6 +249,10 @@ void addConvertCommand(CLI::App& app, int& exitCode, const Session& session) {
           session.text("Screen mode, by name or hex code (default: 160x160-8bpp); the modes are below",
                        "画面モード。名前か 16 進の番号で指定（既定は 160x160-8bpp）。一覧は下に"))
       ->type_name("MODE");
+  std::vector<std::string> modes;
+  for (const auto& mode : kModeNames)
+    if (!isRefusedMode(mode.code)) modes.emplace_back(mode.name);
+  offersWords(command->get_option("--mode"), modes);
   takesOneOf(
       command->add_option("--files", options->files,
                           session.text("The databases to write: all, scenario or images (default: all)",
@@ -267,23 +272,20 @@ void addConvertCommand(CLI::App& app, int& exitCode, const Session& session) {
       session.text("Exit with status 1 after warnings too", "警告があっても終了ステータスを 1 にする"));
   command->footer(
       modeList(session, session.text("Modes (--mode):", "モード（--mode）:")) + "\n\n" +
-      commandFooter(
-          session,
-          {session.text("Exit status: 0 all of the game was read and every database asked for "
-                        "written (warnings allowed); 1 a database was not written, or was "
-                        "written from a game of which part could not be read or converted, "
-                        "or (with --strict) there were warnings; 2 usage error, refused mode, "
-                        "no game data, or a game file under two names differing only in "
-                        "letter case, nothing written; 130 cancelled.",
-                        "終了ステータス: 0 ゲームをすべて読み、頼まれたデータベースをすべて書いた"
-                        "（警告はあってもよい）。1 書けなかったデータベースがある、ゲームの一部を"
-                        "読めないか変換できないまま書いた、または（--strict で）警告があった。"
-                        "2 使い方の誤り、使えないモード、ゲームのデータがない、または大文字と小文字の違い"
-                        "だけの名前が二つあるゲームのファイル。何も書いていない。"
-                        "130 中止した。")},
-          {"vurovaz convert --game ~/games/Quillmer2 --out ~/palm",
-           "vurovaz convert --mode 320x320-8bpp --out ~/palm",
-           "vurovaz convert --game game --files scenario --strict"}));
+      commandFooter(session,
+                    {session.text("Exit status: 0 all of the game was read and every database asked for "
+                                  "written (warnings allowed); 1 a database was not written, or was "
+                                  "written from a game of which part could not be read or converted, "
+                                  "or (with --strict) there were warnings; 2 usage error, refused mode "
+                                  "or no game data, nothing written; 130 cancelled.",
+                                  "終了ステータス: 0 ゲームをすべて読み、頼まれたデータベースをすべて書いた"
+                                  "（警告はあってもよい）。1 書けなかったデータベースがある、ゲームの一部を"
+                                  "読めないか変換できないまま書いた、または（--strict で）警告があった。"
+                                  "2 使い方の誤り、使えないモード、ゲームのデータがない。何も書いていない。"
+                                  "130 中止した。")},
+                    {"vurovaz convert --game ~/games/Quillmer2 --out ~/palm",
+                     "vurovaz convert --mode 320x320-8bpp --out ~/palm",
+                     "vurovaz convert --game game --files scenario --strict"}));
   command->callback([options, &exitCode, &session] {
     options->lang = session.japanese() ? "ja" : "en";
     options->quiet = session.quiet;

@@ -18,6 +18,7 @@ test_packages=(
   clang-format clang libclang-rt-14-dev libfuzzer-14-dev perl libpalm-pdb-perl
   wine64 fonts-wine xvfb x11-apps netpbm xauth locales fonts-ipafont-gothic util-linux
   lintian groff-base unzip
+  zsh fish  # to read the shell completions the package installs
 )
 
 case "${1:-build}" in

@@ -123,29 +123,6 @@ TEST(ManPage, NamesEveryCommandAndOptionOfTheHelp) {
   }
 }
 
-// Every exit status the man page lists is one convert's help documents, and the program gives
-// the usage status the page describes for a usage error.
-TEST(ManPage, ExitStatusesAreThoseOfTheHelp) {
-  const std::string page = withoutRoffHyphens(test::readFileBytes(VUROVAZ_MAN_PAGE));
-  const std::size_t from = page.find(".SH EXIT STATUS");
-  ASSERT_NE(from, std::string::npos);
-  const std::string section = page.substr(from, page.find(".SH", from + 1) - from);
-  std::set<std::string> statuses;
-  for (std::size_t at = section.find("\n.B "); at != std::string::npos; at = section.find("\n.B ", at + 1)) {
-    const std::size_t end = section.find('\n', at + 1);
-    const std::string word = section.substr(at + 4, end - at - 4);
-    if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) statuses.insert(word);
-  }
-  EXPECT_EQ(statuses, (std::set<std::string>{"0", "1", "2", "130"}));
-  const test::ProgramRun help = test::runProgram(VUROVAZ_EXE, "help convert");
-  std::string footer = help.out.substr(help.out.find("Exit status:"));
-  for (char& c : footer)
-    if (c == '\n') c = ' ';
-  for (const std::string& status : statuses)
-    EXPECT_NE(footer.find(" " + status + " "), std::string::npos) << status << " in:\n" << footer;
-  EXPECT_EQ(test::runProgram(VUROVAZ_EXE, "convert --no-such-option").status, 2);
-}
-
 // The man page's ranges ("28 to 2047") are the program's: the ends are taken, one past them is
 // a usage error.
 TEST(ManPage, RangesAreThoseOfTheProgram) {

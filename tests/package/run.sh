@@ -42,11 +42,14 @@ for field in "Package: vurovaz" "Version: $version" "Section: utils" "Maintainer
   grep -q "^$field" <<<"$fields" || fail "the control file lacks \"$field\""
 done
 expected_files="./usr/bin/vurovaz
+./usr/share/bash-completion/completions/vurovaz
 ./usr/share/doc/vurovaz/LICENSE
 ./usr/share/doc/vurovaz/README.md
 ./usr/share/doc/vurovaz/changelog.gz
 ./usr/share/doc/vurovaz/copyright
-./usr/share/man/man1/vurovaz.1.gz"
+./usr/share/fish/vendor_completions.d/vurovaz.fish
+./usr/share/man/man1/vurovaz.1.gz
+./usr/share/zsh/vendor-completions/_vurovaz"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [[ $files == "$expected_files" ]] || fail "the package holds other files:"$'\n'"$files"
 
@@ -79,7 +82,9 @@ done
 
 say "cmake --install with a GNU prefix and DESTDIR"
 DESTDIR=$out/destdir bounded cmake --install build/package/deb --prefix /opt/vurovaz >/dev/null
-for file in bin/vurovaz share/man/man1/vurovaz.1 share/doc/vurovaz/README.md share/doc/vurovaz/LICENSE; do
+for file in bin/vurovaz share/man/man1/vurovaz.1 share/doc/vurovaz/README.md share/doc/vurovaz/LICENSE \
+  share/bash-completion/completions/vurovaz share/zsh/vendor-completions/_vurovaz \
+  share/fish/vendor_completions.d/vurovaz.fish; do
   [[ -f $out/destdir/opt/vurovaz/$file ]] || fail "cmake --install did not put $file under DESTDIR/prefix"
 done
 [[ -x $out/destdir/opt/vurovaz/bin/vurovaz ]] || fail "the installed program is not executable"
