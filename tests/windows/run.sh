@@ -59,6 +59,21 @@ ansi_imports=$(grep -E 'A$' <<<"$imports" | grep -Ev "$runtime_ansi" || true)
 [[ -z $ansi_imports ]] || fail "vurovaz.exe imports ...A functions: $(echo $ansi_imports)"
 echo "no ...A text function imported"
 
+# --- aligned vector moves (the vector search's section) ---------------------------------------
+say "no aligned vector move to memory in the Windows programs"
+# The stack is not aligned for the spills of the AVX2 and AVX-512 paths, so the build assembles
+# every vector move unaligned (CMakeLists.txt); an aligned VEX or EVEX move left would fault on
+# the first misaligned slot (the runtime's own SSE saves need the 16 bytes Windows keeps). The
+# wide paths must be there, or the check would see nothing.
+for program in "$exe" "$app_build/cli/vurovaz-cli.exe"; do
+  [[ -f $program ]] || continue
+  code=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$program" | awk -F'\t' 'NF >= 2 { print $2 }')
+  grep -qE '%zmm' <<<"$code" || fail "$(basename "$program") holds no AVX-512 code to check"
+  aligned=$(grep -E '^(vmovdqa|vmovap[sd]|vmovdqa(32|64)|vmovnt[a-z0-9]*) .*\(' <<<"$code" || true)
+  [[ -z $aligned ]] || fail "$(basename "$program") moves vectors aligned: $(head -3 <<<"$aligned" | tr '\n' ';')"
+  echo "$(basename "$program"): no aligned vector move to or from memory"
+done
+
 # --- a clean stage -------------------------------------------------------------------------
 # A session left over from an interrupted run would hold the old prefix.
 WINEPREFIX=$out/prefix "$wineserver" -k >/dev/null 2>&1 || true
