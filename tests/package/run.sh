@@ -153,7 +153,13 @@ else
     tar -c --exclude=./.git --exclude=./build --exclude=./dist --exclude=./out . | tar -x -C "$second/src")
   echo "the tree has changes not committed: a copy of it, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 fi
-(umask 077 && cd "$second/src" && timeout 3600 ./run package </dev/null >"$second/package.log" 2>&1) ||
+# Under another host name too, where this may make a namespace of its own (root).
+rebuild=(./run package)
+if unshare -u true 2>/dev/null; then
+  rebuild=(unshare -u sh -c 'hostname vurovaz-rebuild && exec ./run package')
+  echo "under the host name vurovaz-rebuild"
+fi
+(umask 077 && cd "$second/src" && timeout 3600 "${rebuild[@]}" </dev/null >"$second/package.log" 2>&1) ||
   fail "the second ./run package failed: $(tail -n 20 "$second/package.log")"
 first_files=$(cd dist && ls)
 second_files=$(cd "$second/src/dist" && ls)
@@ -169,7 +175,7 @@ for file in $first_files; do
     diff <(manifest "$root/dist/$file") <(manifest "$second/src/dist/$file") | head -n 20 || true
     cmp "dist/$file" "$second/src/dist/$file" || true
   fi
-  fail "$file differs between the two builds"
+  fail "$file differs between the two builds (or dist/ is of an older commit: run ./run package again)"
 done
 
 echo
