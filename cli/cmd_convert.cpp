@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/paths.h"
 #include "command_line.h"
@@ -248,6 +249,10 @@ void addConvertCommand(CLI::App& app, int& exitCode, const Session& session) {
           session.text("Screen mode, by name or hex code (default: 160x160-8bpp); the modes are below",
                        "画面モード。名前か 16 進の番号で指定（既定は 160x160-8bpp）。一覧は下に"))
       ->type_name("MODE");
+  std::vector<std::string> modes;
+  for (const auto& mode : kModeNames)
+    if (!isRefusedMode(mode.code)) modes.emplace_back(mode.name);
+  offersWords(command->get_option("--mode"), modes);
   takesOneOf(
       command->add_option("--files", options->files,
                           session.text("The databases to write: all, scenario or images (default: all)",

@@ -94,6 +94,7 @@ struct DumpArguments {
       continue;
     }
     row["script_row"] = i + 1;
+    if (i < options.scriptIds.size()) row["script_id"] = options.scriptIds[i];
     const BytecodeListing listing = readBytecode(record.bytes);
     Json instructions = Json::array();
     for (const Instruction& instruction : listing.instructions) {
@@ -130,6 +131,16 @@ struct DumpArguments {
   return document;
 }
 
+// What "(fallback name)" after a picture means, said once below a listing that shows it.
+[[nodiscard]] std::string fallbackLegend(const Session& session) {
+  return session.text(
+      "(fallback name): the script names the picture without a \"１\" that the catalog's name has (after "
+      "制服, or at the end of its second part); the picture was found by that form, and its number carries "
+      "the fallback mark (8192 added).",
+      "(fallback name): スクリプトは、目録の名前にある「１」（制服の後、または名前の後半の終わり）を"
+      "付けずに絵を指しています。絵はその形で見つかり、番号には代わりの名前の印（8192）が足されています。");
+}
+
 [[nodiscard]] int runDump(const DumpArguments& arguments, const Session& session) {
   DatabaseFile scenario(session.language);
   if (!scenario.load(arguments.database, DatabaseKind::scenario, "dump-scenario")) return kExitFailure;
@@ -157,6 +168,8 @@ struct DumpArguments {
                                ": the names may belong to other pictures");
       options.pictures.names = std::move(game.names);
     }
+    // The ids warnings name scripts by, beside the records.
+    if (auto ids = gameScriptIds(arguments.game)) options.scriptIds = std::move(*ids);
   }
   ScenarioDump dump;
   bool printed = true;
@@ -167,6 +180,7 @@ struct DumpArguments {
   } else {
     dump = dumpScenarioDatabase(scenario.bytes(), options);
     std::fputs(cp932ToUtf8(dump.text).c_str(), stdout);  // the game's texts in it are made visible
+    if (dump.text.find(" (fallback name)") != std::string::npos) std::puts(fallbackLegend(session).c_str());
   }
   const std::string shownPath = visibleText(arguments.database, TextEncoding::utf8);
   const std::string damaged = std::to_string(dump.damagedRecords),
@@ -208,17 +222,25 @@ void addDumpScenarioCommand(CLI::App& app, int& exitCode, const Session& session
                        "一緒に作った画像データベース。絵の番号がそのレコードにあるか確かめる"))
       ->type_name("FILE");
   command
-      ->add_option("--game", arguments->game,
-                   session.text("The game folder: picture numbers are shown with their names",
-                                "ゲームのフォルダ。絵の番号に名前を添える"))
+      ->add_option(
+          "--game", arguments->game,
+          session.text("The game folder: picture numbers are shown with their names, records "
+                       "with the script ids warnings give",
+                       "ゲームのフォルダ。絵の番号に名前を、レコードに警告が示すスクリプト番号を添える"))
       ->type_name("DIR");
   command->footer(commandFooter(
       session,
       {session.text(
-          "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 "
-          "is record 13).",
-          "絵の番号はスクリプトが使う 1 からの番号、レコードの番号は 0 から数えます（絵 14 はレコード "
-          "13）。")},
+           "Picture numbers are the 1-based numbers scripts use; record indexes count from 0 (picture 14 "
+           "is record 13).",
+           "絵の番号はスクリプトが使う 1 からの番号、レコードの番号は 0 から数えます（絵 14 はレコード "
+           "13）。"),
+       session.text(
+           "A warning's \"script 0110 (record 3)\" is record 3 here; --game shows the id 0110.",
+           "警告の「スクリプト0110 (レコード 3)」はここのレコード 3 です。--game で番号 0110 も示します。"),
+       session.text("\"(fallback name)\": the script names the picture without a \"１\" the catalog's name "
+                    "has.",
+                    "「(fallback name)」: スクリプトが目録の名前の「１」を付けずに絵を指しています。")},
       {"vurovaz dump-scenario qlrscn.pdb", "vurovaz dump-scenario qlrscn.pdb --images qlrimg.pdb --game game",
        "vurovaz dump-scenario --json qlrscn.pdb"}));
   command->callback([arguments, &exitCode, &session] { exitCode = runDump(*arguments, session); });

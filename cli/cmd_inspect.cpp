@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
+#include "game_catalog.h"
 #include "help_text.h"
 #include "json_output.h"
 #include "pdb/pdb_format.h"
@@ -60,21 +61,27 @@ namespace {
 }
 
 // What each record of the two databases holds, in the numbering the other commands use.
-std::string recordMeaning(DatabaseKind kind, const PdbRecordView& record, std::size_t index) {
+// scriptIds: the game's script id of each scenario record by index, when --game gave them.
+std::string recordMeaning(DatabaseKind kind, const PdbRecordView& record, std::size_t index,
+                          const std::vector<std::int32_t>& scriptIds) {
   char text[48];
   if (kind == DatabaseKind::image) {
     std::snprintf(text, sizeof text, "picture %zu", index + 1);
   } else if (kind == DatabaseKind::scenario && record.uniqueId == pdb::kDecodeTableUniqueId) {
     std::snprintf(text, sizeof text, "decode table");
   } else if (kind == DatabaseKind::scenario) {
-    std::snprintf(text, sizeof text, "script row %zu", index + 1);
+    if (index < scriptIds.size())
+      std::snprintf(text, sizeof text, "script row %zu = script %04d", index + 1,
+                    static_cast<int>(scriptIds[index]));
+    else
+      std::snprintf(text, sizeof text, "script row %zu", index + 1);
   } else {
     text[0] = '\0';
   }
   return text;
 }
 
-void printDatabase(const PdbFileView& file) {
+void printDatabase(const PdbFileView& file, const std::vector<std::int32_t>& scriptIds) {
   const DatabaseKind kind = databaseKind(file);
   std::printf("this is:    %s\n", databaseDescription(file).c_str());
   std::printf("name:       %s\n", cp932ToUtf8(visibleText(file.name(), TextEncoding::cp932)).c_str());
@@ -93,7 +100,7 @@ void printDatabase(const PdbFileView& file) {
   for (std::size_t i = 0; i < file.records.size(); ++i) {
     const PdbRecordView& record = file.records[i];
     std::printf("%6zu  0x%08X  %10zu  0x%02X   0x%06X   %s\n", i, record.offset, record.bytes.size(),
-                record.attributes, record.uniqueId, recordMeaning(kind, record, i).c_str());
+                record.attributes, record.uniqueId, recordMeaning(kind, record, i, scriptIds).c_str());
   }
 }
 
@@ -115,7 +122,8 @@ void printDatabase(const PdbFileView& file) {
   return {{"raw", seconds}, {"utc", iso}};
 }
 
-[[nodiscard]] Json databaseJson(const std::string& path, const PdbFileView& file) {
+[[nodiscard]] Json databaseJson(const std::string& path, const PdbFileView& file,
+                                const std::vector<std::int32_t>& scriptIds) {
   const DatabaseKind kind = databaseKind(file);
   Json document = jsonDocument("inspect");
   document["file"] = jsonPath(path);
@@ -142,6 +150,7 @@ void printDatabase(const PdbFileView& file) {
       row["decode_table"] = true;
     } else if (kind == DatabaseKind::scenario) {
       row["script_row"] = i + 1;
+      if (i < scriptIds.size()) row["script_id"] = scriptIds[i];
     }
     records.push_back(std::move(row));
   }
@@ -156,25 +165,48 @@ void addInspectCommand(CLI::App& app, int& exitCode, const Session& session) {
                                                              "PDB ファイルのヘッダとレコードを一覧する"));
   auto path = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
+  auto game = std::make_shared<std::string>();
   command->add_option("file", *path, session.text("The database file", "データベースのファイル"))
       ->type_name("FILE")
       ->required();
   command->add_flag(
       "--json", *json,
       session.text("Print the header and the records as JSON", "ヘッダとレコードを JSON で出力する"));
-  command->footer(commandFooter(session, {session.text(kNumberingNote, kNumberingNoteJapanese)},
-                                {"vurovaz inspect qlrimg.pdb", "vurovaz inspect --json qlrscn.pdb"}));
-  command->callback([path, json, &exitCode, &session] {
+  command
+      ->add_option(
+          "--game", *game,
+          session.text("The game folder: scenario records are shown with the script ids warnings give",
+                       "ゲームのフォルダ。シナリオのレコードに警告が示すスクリプト番号を添える"))
+      ->type_name("DIR");
+  command->footer(commandFooter(
+      session,
+      {session.text(kNumberingNote, kNumberingNoteJapanese),
+       session.text("A warning's \"script 0110 (record 3)\" is record 3 of qlrscn.pdb; --game shows the id.",
+                    "警告の「スクリプト0110 (レコード 3)」は qlrscn.pdb のレコード 3 です。--game "
+                    "で番号も示します。")},
+      {"vurovaz inspect qlrimg.pdb", "vurovaz inspect --json qlrscn.pdb",
+       "vurovaz inspect qlrscn.pdb --game game"}));
+  command->callback([path, json, game, &exitCode, &session] {
     DatabaseFile file(session.language);
     if (!file.load(*path, std::nullopt)) {
       exitCode = kExitFailure;
       return;
     }
+    std::vector<std::int32_t> scriptIds;
+    if (!game->empty() && databaseKind(file.view()) == DatabaseKind::scenario) {
+      auto ids = gameScriptIds(*game);
+      if (!ids) {
+        exitCode = kExitFailure;
+        return;
+      }
+      scriptIds = std::move(*ids);
+    }
     if (*json) {
-      exitCode = printJson(databaseJson(*path, file.view()), session.language) ? kExitOk : kExitFailure;
+      exitCode =
+          printJson(databaseJson(*path, file.view(), scriptIds), session.language) ? kExitOk : kExitFailure;
       return;
     }
-    printDatabase(file.view());
+    printDatabase(file.view(), scriptIds);
     exitCode = kExitOk;
   });
 }

@@ -142,7 +142,13 @@ constexpr std::string_view kMoreOfAnyKind[] = {"and {count} more warnings like t
   if (name == "panel") return panelLine(d);
   char text[48];
   if (name == "script") {
-    std::snprintf(text, sizeof text, "%04d", static_cast<int>(d.script));
+    // The record beside the id: inspect and dump-scenario show records, and the id with --game.
+    if (d.record >= 0)
+      std::snprintf(text, sizeof text,
+                    language == Language::japanese ? "%04d (レコード %d)" : "%04d (record %d)",
+                    static_cast<int>(d.script), static_cast<int>(d.record));
+    else
+      std::snprintf(text, sizeof text, "%04d", static_cast<int>(d.script));
     return text;
   }
   if (name == "mode") {

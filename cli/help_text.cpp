@@ -19,7 +19,9 @@ constexpr std::size_t kLabelColumn = 24;  // where descriptions begin, when the 
 
 // "FILE", "DIR": what a positional or an option's value is called in the help.
 [[nodiscard]] std::string metavariable(const CLI::Option& option) {
+  // CLI11 appends its validators' descriptions after a colon.
   std::string name = option.get_type_name();
+  name = name.substr(0, name.find(':'));
   if (name.empty() && option.get_positional()) {
     name = option.get_name(true, false);
     std::ranges::transform(name, name.begin(),
@@ -28,7 +30,7 @@ constexpr std::size_t kLabelColumn = 24;  // where descriptions begin, when the 
   return name;
 }
 
-[[nodiscard]] bool takesValue(const CLI::Option& option) { return option.get_type_size_max() > 0; }
+[[nodiscard]] bool takesValue(const CLI::Option& option) { return option.get_expected_max() > 0; }
 
 // "-q, --quiet", "--jobs N", or a positional's "FILE".
 [[nodiscard]] std::string label(const CLI::Option& option) {
@@ -216,13 +218,23 @@ CLI::Option* takesOneOf(CLI::Option* option, const Session& session, std::vector
   std::string list;
   for (const std::string& word : words) list += (list.empty() ? "" : session.text(", ", "、")) + word;
   const std::string expected = session.japanese() ? list + " のいずれか" : "one of " + list;
+  std::string spaced;
+  for (const std::string& word : words) spaced += (spaced.empty() ? "" : " ") + word;
   option->check(CLI::Validator(
       [option, &session, words = std::move(words), expected](std::string& value) -> std::string {
         if (std::ranges::find(words, value) == words.end())
           throw UsageError(badValue(session, option->get_name(), expected, value));
         return {};
       },
-      ""));
+      spaced, std::string(kWordsValidator)));
+  return option;
+}
+
+CLI::Option* offersWords(CLI::Option* option, const std::vector<std::string>& words) {
+  std::string spaced;
+  for (const std::string& word : words) spaced += (spaced.empty() ? "" : " ") + word;
+  option->check(
+      CLI::Validator([](std::string&) { return std::string(); }, spaced, std::string(kWordsValidator)));
   return option;
 }
 
@@ -252,7 +264,7 @@ std::string programHelp(const CLI::App& program, const Session& session) {
   text += paragraph(program.get_description());
   Rows commands;
   for (const CLI::App* command : program.get_subcommands({}))
-    commands.emplace_back(command->get_name(), command->get_description());
+    if (!command->get_group().empty()) commands.emplace_back(command->get_name(), command->get_description());
   const Rows options = optionRows(program, [](const CLI::Option& option) { return option.nonpositional(); });
   const std::size_t column = descriptionColumn({&commands, &options});
   text += section(japanese ? "コマンド:" : "Commands:", rows(commands, column));

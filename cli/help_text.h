@@ -32,6 +32,10 @@ inline constexpr std::size_t kHelpWidth = 80;
 CLI::Option* takesNumber(CLI::Option* option, const Session& session, long long low, long long high);
 // The option takes one of these words.
 CLI::Option* takesOneOf(CLI::Option* option, const Session& session, std::vector<std::string> words);
+// The shell completions offer these words for the option, which checks its value itself.
+CLI::Option* offersWords(CLI::Option* option, const std::vector<std::string>& words);
+// The name of the validator whose description lists the words an option takes.
+inline constexpr std::string_view kWordsValidator = "words";
 
 // --lang, -q/--quiet (and CLI11's -h/--help), which every command and the program take.
 void addCommonOptions(CLI::App& app, Session& session, std::string& lang);

@@ -6,12 +6,14 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "base/vector_level.h"
 #include "command_line.h"
 #include "commands.h"
+#include "completion.h"
 #include "help_text.h"
 #include "job/version.h"
 #include "standard_output.h"
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
   std::string lang;  // checked by the parse; the language itself was taken from the arguments already
   for (const AddCommand add : kCommands) add(app, exitCode, session);
   addHelpCommand(app, exitCode, session);
+  addCompletionCommand(app, exitCode);
   addCommonOptions(app, session, lang);
   for (auto* sub : app.get_subcommands({})) addCommonOptions(*sub, session, lang);
   app.footer(programFooter(session));
@@ -158,6 +161,10 @@ int main(int argc, char** argv) {
   // Every command ends here: memory that ran out is a failure with a message, not an abort, and
   // a listing that did not reach standard output is a failure too.
   const Language language = session.language;
+  // The warning comes before the parse, which runs the command: --quiet is looked for here.
+  for (std::size_t i = 1; i < arguments.size() && std::string_view(arguments[i]) != "--"; ++i)
+    session.quiet = session.quiet || std::string_view(arguments[i]) == "-q" ||
+                    std::string_view(arguments[i]) == "--quiet";
   warnOfUnknownVectorLevel(session);
   try {
     app.parse(argc, argv);

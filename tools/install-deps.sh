@@ -5,18 +5,20 @@
 set -euo pipefail
 
 build_packages=(
-  g++ make cmake pkg-config zlib1g-dev libdeflate-dev libpng-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+  g++ make cmake pkg-config zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libbenchmark-dev libc-bin
+  libstb-dev  # the tests read the previews' PNG files back with stb_image
   unifont  # the label font of preview's contact sheet
 )
 # What ./run package needs beyond the build: the Windows cross-build and the Debian tools.
 package_packages=(
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev perl dpkg-dev file
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev perl dpkg-dev file zip
 )
 test_packages=(
   clang-format clang libclang-rt-14-dev libfuzzer-14-dev perl libpalm-pdb-perl
   wine64 fonts-wine xvfb x11-apps netpbm xauth locales fonts-ipafont-gothic util-linux
-  lintian groff-base
+  lintian groff-base unzip
+  zsh fish  # to read the shell completions the package installs
 )
 
 case "${1:-build}" in

@@ -9,7 +9,8 @@
 // Otherwise it compares all 48 units of every window with the first three units at the position
 // at once and follows the lanes that still agree: few of them one by one, many by comparing the
 // lowest entry's lane on and keeping only the lanes that agree further. The widest vectors the
-// processor runs do it (SSE2 everywhere, AVX-512 where present: match_fast_levels.h).
+// processor runs do it (SSE2 everywhere, AVX2 and AVX-512 where present: match_fast_levels.h),
+// all through the one search of match_fast_search.h.
 //
 // The windows assume the offset lists that the writers build (type2Dictionary, buildOffsetList)
 // and rows of at least 48 units; for anything else the reference search answers.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +31,11 @@ inline constexpr std::size_t kLocalUnits =
     kLanes + kType2CompareLimit;                                  // a window and the units its steps read
 inline constexpr std::size_t kLocalBytes = kLocalUnits * 2 + 48;  // and what a 16-byte step reads past them
 inline constexpr std::size_t kFirstSteps = 3;  // units a window lane must agree to be a match at all
+inline constexpr std::uint64_t kLaneMask = (std::uint64_t{1} << kLanes) - 1;
 
 struct LaneMap {
   std::array<std::array<std::uint8_t, kLanes>, kWindows> entry{};  // entry of each lane, 0xFF if none
-  std::array<std::array<std::uint8_t, kLanes>, kWindows> used{};   // 0xFF where a lane holds an entry
-  std::array<std::uint64_t, kWindows> usedBits{};                  // the same as bits, lane j at bit j
+  std::array<std::uint64_t, kWindows> usedBits{};                  // lanes holding an entry, lane j at bit j
   std::array<std::uint16_t, kEntries> place{};                     // window x kLanes + lane of each entry
 };
 
@@ -59,7 +60,6 @@ constexpr LaneMap makeLaneMap(bool exchanged) {
     const std::int64_t column = window == 0 ? inRowOffsets[s] : columnOffsets[s % 32];
     const auto lane = static_cast<std::size_t>(column + (window == 0 ? kInRowBias : kRowBias));
     map.entry[window][lane] = static_cast<std::uint8_t>(i);
-    map.used[window][lane] = 0xFF;
     map.usedBits[window] |= std::uint64_t{1} << lane;
     map.place[i] = static_cast<std::uint16_t>(window * kLanes + lane);
   }
@@ -71,8 +71,7 @@ inline constexpr LaneMap kType3Lanes = makeLaneMap(true);
 
 constexpr std::size_t usedLanes(const LaneMap& map) {
   std::size_t n = 0;
-  for (const auto& window : map.used)
-    n += static_cast<std::size_t>(std::count(window.begin(), window.end(), 0xFF));
+  for (const std::uint64_t bits : map.usedBits) n += static_cast<std::size_t>(std::popcount(bits));
   return n;
 }
 static_assert(usedLanes(kType2Lanes) == kEntries - kFirstEntries, "every window entry in one lane");
@@ -110,6 +109,45 @@ template <std::size_t Unit>
 // True when every window starts inside the picture: the common case, read in place.
 [[nodiscard]] constexpr bool windowsInside(std::int64_t position, std::int64_t rowUnits) {
   return position >= kInRowBias && position >= -rowSteps[kWindows - 1] * rowUnits + kRowBias;
+}
+
+// The windows of one search, by number, and those with a lane still alive, in `order`.
+struct Windows {
+  const std::uint8_t* units[kWindows];  // lane 0; lane j at units + j x unit
+  std::uint64_t alive[kWindows];        // lanes whose entry agrees so far, lane j at bit j
+  std::uint8_t order[kWindows];         // the open windows: those with lanes alive
+  std::size_t open;                     // (the steps keep them only when the level compacts)
+};
+
+// What a window wholly before the picture reads, when every window is compared.
+inline constexpr std::array<std::uint8_t, kLocalBytes> kNoUnits{};
+
+// Copies of the windows that start before the picture.
+struct LocalWindows {
+  alignas(64) std::uint8_t units[kWindows][kLocalBytes];
+};
+
+// Agreement maps of one picture, in its search state: for entries 0 to 3, bit q says that unit q
+// agrees with the unit the entry names (never for an entry reaching before the picture), so an
+// entry's agreement at a position is a shift and a count of ones; a fifth map says where any of
+// them agrees three units. Each word of a map is one compare of 64 units.
+inline constexpr std::size_t kMaps = kFirstEntries + 1;
+inline constexpr std::size_t kAnyMap = kFirstEntries;
+
+struct Agreement {
+  const std::uint64_t* words;
+  std::size_t stride;  // words per map, one more than the picture needs
+  [[nodiscard]] const std::uint64_t* map(std::size_t m) const { return words + m * stride; }
+  [[nodiscard]] bool any(std::size_t q) const { return ((map(kAnyMap)[q / 64] >> (q % 64)) & 1) != 0; }
+};
+
+[[nodiscard]] constexpr std::size_t agreementStride(std::size_t units) { return units / 64 + 2; }
+
+// The 64 bits of a map from bit q on.
+[[nodiscard]] inline std::uint64_t bitsFrom(const std::uint64_t* map, std::size_t q) {
+  const std::size_t k = q / 64;
+  const unsigned r = q % 64;
+  return (map[k] >> r) | ((map[k + 1] << 1) << (63 - r));
 }
 
 // Copies a window that starts before the picture, zero where the picture is not.

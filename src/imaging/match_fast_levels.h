@@ -3,31 +3,32 @@
 // (match_fast.h).
 #pragma once
 
-#include <cstddef>
 #include <optional>
 
 #include "base/vector_level.h"
 #include "imaging/match_reference.h"
 
-// The wider levels are compiled with target attributes beside the SSE2 baseline. Not for Windows:
-// its compilers do not keep the stack aligned for spilled 32- and 64-byte vectors.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
-#define VUROVAZ_MATCH_AVX512 1
+// The wider levels are compiled with target attributes beside the SSE2 baseline (on Windows
+// assembled with unaligned vector moves only, as the stack there is not aligned for their spills:
+// cmake/mingw-w64-x86_64.cmake).
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define VUROVAZ_MATCH_WIDE 1
 #endif
 
 namespace vurovaz {
 
+// Each level's search (match_fast_search.h over that level's instructions). Those of the wider
+// levels may be called only where the processor runs them.
 namespace match_sse2 {
-[[nodiscard]] Match findMatchType2(const SearchPicture& picture, std::size_t position);
-[[nodiscard]] Match findMatchType3(const SearchPicture& picture, std::size_t position);
+[[nodiscard]] MatchSearch search();
 }  // namespace match_sse2
 
-#if defined(VUROVAZ_MATCH_AVX512)
+#if defined(VUROVAZ_MATCH_WIDE)
+namespace match_avx2 {
+[[nodiscard]] MatchSearch search();
+}  // namespace match_avx2
 namespace match_avx512 {
-[[nodiscard]] Match findMatchType2(const SearchPicture& picture, std::size_t position);
-[[nodiscard]] Match findMatchType3(const SearchPicture& picture, std::size_t position);
-[[nodiscard]] NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position,
-                                           SearchState& state);
+[[nodiscard]] MatchSearch search();
 }  // namespace match_avx512
 #endif
 

@@ -341,7 +341,7 @@ std::size_t greyRowSse2(const BgraRow& row) {
   return col;
 }
 
-[[nodiscard, gnu::target("avx2")]] __m256i load256(const std::uint8_t* p) {
+[[nodiscard, gnu::target(VUROVAZ_TARGET_AVX2)]] __m256i load256(const std::uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
@@ -352,7 +352,7 @@ struct Lanes256 {
   __m256i blue, green, red, alpha;
 };
 
-[[nodiscard, gnu::target("avx2")]] Lanes256 lanesOf256(const std::uint8_t* bgra) {
+[[nodiscard, gnu::target(VUROVAZ_TARGET_AVX2)]] Lanes256 lanesOf256(const std::uint8_t* bgra) {
   const __m256i a = load256(bgra), b = load256(bgra + 32);
   const __m256i byte = _mm256_set1_epi32(0xFF);
   return {_mm256_packs_epi32(_mm256_and_si256(a, byte), _mm256_and_si256(b, byte)),
@@ -363,11 +363,11 @@ struct Lanes256 {
           _mm256_packs_epi32(_mm256_srli_epi32(a, 24), _mm256_srli_epi32(b, 24))};
 }
 
-[[nodiscard, gnu::target("avx2")]] __m256i inOrder(__m256i lanes) {
+[[nodiscard, gnu::target(VUROVAZ_TARGET_AVX2)]] __m256i inOrder(__m256i lanes) {
   return _mm256_permute4x64_epi64(lanes, 0xD8);
 }
 
-[[gnu::target("avx2")]] std::size_t cubeRowAvx2(const BgraRow& row) {
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] std::size_t cubeRowAvx2(const BgraRow& row) {
   const __m256i top =
       _mm256_broadcastsi128_si256(alternating16(row.offsets.even + 255, row.offsets.odd + 255));
   const __m256i reciprocal = _mm256_set1_epi16(static_cast<std::int16_t>(kReciprocalOfCubeStep));
@@ -394,7 +394,7 @@ struct Lanes256 {
   return col;
 }
 
-[[gnu::target("avx2")]] std::size_t rgb565RowAvx2(const BgraRow& row) {
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] std::size_t rgb565RowAvx2(const BgraRow& row) {
   const __m256i once = _mm256_broadcastsi128_si256(alternating16(row.offsets.even, row.offsets.odd));
   const __m256i twice = _mm256_add_epi16(once, once);
   const __m256i threshold = _mm256_set1_epi16(row.threshold);
@@ -420,8 +420,8 @@ struct Lanes256 {
   return col;
 }
 
-[[nodiscard, gnu::target("avx2")]] __m256i greyLevels8(__m256i px, __m256i offsets, __m256i threshold,
-                                                       bool masking) {
+[[nodiscard, gnu::target(VUROVAZ_TARGET_AVX2)]] __m256i greyLevels8(__m256i px, __m256i offsets,
+                                                                    __m256i threshold, bool masking) {
   const __m256i blueRed = _mm256_and_si256(px, _mm256_set1_epi16(0xFF));
   const __m256i greenAlpha = _mm256_srli_epi16(px, 8);
   const __m256i blueRedWeights = _mm256_broadcastsi128_si256(alternating16(kLuma.blue, kLuma.red));
@@ -439,7 +439,7 @@ struct Lanes256 {
                              _mm256_sub_epi32(fifteen, steps));
 }
 
-[[gnu::target("avx2")]] std::size_t greyRowAvx2(const BgraRow& row) {
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] std::size_t greyRowAvx2(const BgraRow& row) {
   const __m256i offsets =
       _mm256_setr_epi32(row.offsets.even, row.offsets.odd, row.offsets.even, row.offsets.odd,
                         row.offsets.even, row.offsets.odd, row.offsets.even, row.offsets.odd);
@@ -477,7 +477,7 @@ struct Lanes512 {
   __m512i blue, green, red, alpha;
 };
 
-[[nodiscard, gnu::target("avx2,avx512f,avx512bw,avx512vl")]] Lanes512 lanesOf512(const std::uint8_t* bgra) {
+[[nodiscard, gnu::target(VUROVAZ_TARGET_AVX512)]] Lanes512 lanesOf512(const std::uint8_t* bgra) {
   const __m512i a = _mm512_loadu_si512(bgra), b = _mm512_loadu_si512(bgra + 64);
   const __m512i byte = _mm512_set1_epi32(0xFF);
   return {_mm512_packs_epi32(_mm512_and_si512(a, byte), _mm512_and_si512(b, byte)),
@@ -488,7 +488,7 @@ struct Lanes512 {
           _mm512_packs_epi32(_mm512_srli_epi32(a, 24), _mm512_srli_epi32(b, 24))};
 }
 
-[[nodiscard, gnu::target("avx2,avx512f,avx512bw,avx512vl")]] __m512i inOrder512(__m512i lanes) {
+[[nodiscard, gnu::target(VUROVAZ_TARGET_AVX512)]] __m512i inOrder512(__m512i lanes) {
   return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), lanes);
 }
 
@@ -498,7 +498,7 @@ struct Lanes512 {
   return {row.bgra + 4 * col, row.width - col, row.offsets, row.threshold, row.out + outOffset};
 }
 
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t cubeRowAvx512(const BgraRow& row) {
+[[gnu::target(VUROVAZ_TARGET_AVX512)]] std::size_t cubeRowAvx512(const BgraRow& row) {
   const __m512i top = _mm512_broadcast_i32x4(alternating16(row.offsets.even + 255, row.offsets.odd + 255));
   const __m512i reciprocal = _mm512_set1_epi16(static_cast<std::int16_t>(kReciprocalOfCubeStep));
   const __m512i threshold = _mm512_set1_epi16(row.threshold);
@@ -523,7 +523,7 @@ struct Lanes512 {
   return col + cubeRowAvx2(restOf(row, col, col));
 }
 
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t rgb565RowAvx512(const BgraRow& row) {
+[[gnu::target(VUROVAZ_TARGET_AVX512)]] std::size_t rgb565RowAvx512(const BgraRow& row) {
   const __m512i once = _mm512_set1_epi32(pairOf16(row.offsets.even, row.offsets.odd));
   const __m512i twice = _mm512_add_epi16(once, once);
   const __m512i threshold = _mm512_set1_epi16(row.threshold);
@@ -549,9 +549,8 @@ struct Lanes512 {
   return col + rgb565RowAvx2(restOf(row, col, 2 * col));
 }
 
-[[nodiscard, gnu::target("avx2,avx512f,avx512bw,avx512vl")]] __m512i greyLevels16(__m512i px, __m512i offsets,
-                                                                                  __m512i threshold,
-                                                                                  bool masking) {
+[[nodiscard, gnu::target(VUROVAZ_TARGET_AVX512)]] __m512i greyLevels16(__m512i px, __m512i offsets,
+                                                                       __m512i threshold, bool masking) {
   const __m512i blueRed = _mm512_and_si512(px, _mm512_set1_epi16(0xFF));
   const __m512i greenAlpha = _mm512_srli_epi16(px, 8);
   __m512i d = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(pairOf16(kLuma.blue, kLuma.red))),
@@ -567,7 +566,7 @@ struct Lanes512 {
                                 _mm512_sub_epi32(fifteen, steps));
 }
 
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t greyRowAvx512(const BgraRow& row) {
+[[gnu::target(VUROVAZ_TARGET_AVX512)]] std::size_t greyRowAvx512(const BgraRow& row) {
   const __m512i offsets = _mm512_set1_epi64(
       static_cast<long long>(std::uint64_t{static_cast<std::uint32_t>(row.offsets.odd)} << 32 |
                              static_cast<std::uint32_t>(row.offsets.even)));

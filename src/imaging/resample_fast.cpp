@@ -138,12 +138,12 @@ void blockSums(std::uint16_t* upper, std::uint16_t* lower, const std::uint8_t* c
 constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
 
 #if defined(__SSE2__)
-[[gnu::target("avx2")]] __m256i widened(const std::uint8_t* row, std::size_t j) {
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] __m256i widened(const std::uint8_t* row, std::size_t j) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
 }
 
-[[gnu::target("avx2")]] void fiveSumsAvx2(std::uint16_t* acc, const std::uint8_t* const* rows,
-                                          std::size_t bytes) {
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] void fiveSumsAvx2(std::uint16_t* acc, const std::uint8_t* const* rows,
+                                                       std::size_t bytes) {
   std::size_t j = 0;
   for (; j + 16 <= bytes; j += 16) {
     const __m256i top = _mm256_add_epi16(widened(rows[0], j), widened(rows[1], j));
@@ -155,8 +155,8 @@ constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
     acc[j] = static_cast<std::uint16_t>(rows[0][j] + rows[1][j] + rows[2][j] + rows[3][j] + rows[4][j]);
 }
 
-[[gnu::target("avx2")]] void blockSumsAvx2(std::uint16_t* upper, std::uint16_t* lower,
-                                           const std::uint8_t* const* rows, std::size_t bytes) {
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] void blockSumsAvx2(std::uint16_t* upper, std::uint16_t* lower,
+                                                        const std::uint8_t* const* rows, std::size_t bytes) {
   std::size_t j = 0;
   for (; j + 16 <= bytes; j += 16) {
     const __m256i top = _mm256_add_epi16(widened(rows[0], j), widened(rows[1], j));
@@ -175,13 +175,13 @@ constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
 
 constexpr VerticalSums kAvx2Sums = {&fiveSumsAvx2, &blockSumsAvx2};
 
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] __m512i widened512(const std::uint8_t* row, std::size_t j) {
+[[gnu::target(VUROVAZ_TARGET_AVX512)]] __m512i widened512(const std::uint8_t* row, std::size_t j) {
   return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j)));
 }
 
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void fiveSumsAvx512(std::uint16_t* acc,
-                                                                      const std::uint8_t* const* rows,
-                                                                      std::size_t bytes) {
+[[gnu::target(VUROVAZ_TARGET_AVX512)]] void fiveSumsAvx512(std::uint16_t* acc,
+                                                           const std::uint8_t* const* rows,
+                                                           std::size_t bytes) {
   std::size_t j = 0;
   for (; j + 32 <= bytes; j += 32) {
     const __m512i top = _mm512_add_epi16(widened512(rows[0], j), widened512(rows[1], j));
@@ -193,10 +193,9 @@ constexpr VerticalSums kAvx2Sums = {&fiveSumsAvx2, &blockSumsAvx2};
   fiveSumsAvx2(acc + j, rest, bytes - j);
 }
 
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] void blockSumsAvx512(std::uint16_t* upper,
-                                                                       std::uint16_t* lower,
-                                                                       const std::uint8_t* const* rows,
-                                                                       std::size_t bytes) {
+[[gnu::target(VUROVAZ_TARGET_AVX512)]] void blockSumsAvx512(std::uint16_t* upper, std::uint16_t* lower,
+                                                            const std::uint8_t* const* rows,
+                                                            std::size_t bytes) {
   std::size_t j = 0;
   for (; j + 32 <= bytes; j += 32) {
     const __m512i top = _mm512_add_epi16(widened512(rows[0], j), widened512(rows[1], j));
@@ -231,10 +230,9 @@ constexpr ThreeBlocks threeBlocks() {
 }
 constexpr ThreeBlocks kThreeBlocks = threeBlocks();
 
-[[gnu::target("avx2,avx512f,avx512bw,avx512vl")]] std::size_t twoFifths4Avx512(const std::uint16_t* acc,
-                                                                               std::size_t accWords,
-                                                                               std::size_t pixels,
-                                                                               std::uint8_t* out) {
+[[gnu::target(VUROVAZ_TARGET_AVX512)]] std::size_t twoFifths4Avx512(const std::uint16_t* acc,
+                                                                    std::size_t accWords, std::size_t pixels,
+                                                                    std::uint8_t* out) {
   const __m512i u = _mm512_loadu_si512(kThreeBlocks.u.data());
   const __m512i v = _mm512_loadu_si512(kThreeBlocks.v.data());
   const __m512i w = _mm512_loadu_si512(kThreeBlocks.w.data());

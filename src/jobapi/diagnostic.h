@@ -63,8 +63,8 @@ enum class DiagCode : std::uint16_t {
   scenarioOutputFull = 54,   // path
   scenarioInflateEnd = 55,   // path, detail
   scenarioLayout = 56,       // path, detail: the layout check that failed
-  pictureNotFound = 57,      // script, picture: the name as the script gives it
-  scriptCut = 58,            // script
+  pictureNotFound = 57,      // script, record, picture: the name as the script gives it
+  scriptCut = 58,            // script, record
   scenarioWritten = 59,      // path, count: scripts
   scenarioNotWritten = 60,   // path, systemError
   scenarioNotRegular = 61,   // path: a FIFO, folder or device, not read
@@ -122,6 +122,7 @@ struct Diagnostic {
   std::string archive{};     // the image archive's base name, "Chr_c"
   std::string picture{};     // a catalog picture as "Chr_c/X/Y", or a name a script asked for as "X/Y"
   std::int32_t script = -1;  // the script's id, -1 when none
+  std::int32_t record = -1;  // the script's record in qlrscn.pdb (its row - 1), -1 when none
   std::string path{};        // the file or folder concerned
   int systemError = 0;       // errno of the call that failed, 0 when not known
   std::string detail{};      // zlib's message, or the layout check that failed

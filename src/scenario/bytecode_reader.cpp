@@ -486,6 +486,9 @@ ScenarioDump dumpScenarioDatabase(ByteSpan file, const ScenarioDumpOptions& opti
     const PdbRecordView& record = view.records[i];
     const bool isTable = record.uniqueId == pdb::kDecodeTableUniqueId;
     dump.text += formatted("record %zu", i) + (isTable ? "" : formatted(" = script row %zu", i + 1)) +
+                 (!isTable && i < options.scriptIds.size()
+                      ? formatted(" = script %04zu", std::size_t(options.scriptIds[i]))
+                      : std::string()) +
                  formatted("  unique id 0x%06zX", record.uniqueId) +
                  formatted("  %zu bytes", record.bytes.size()) + (isTable ? "  decode table\n" : "\n");
     if (isTable) continue;

@@ -110,6 +110,7 @@ struct PictureInfo {
 struct ScenarioDumpOptions {
   bool raw = false;  // each instruction's bytes in hexadecimal before its description
   PictureInfo pictures;
+  std::vector<std::int32_t> scriptIds{};  // the game's script id of each record by index, when known
 };
 
 struct ScenarioDump {

@@ -23,9 +23,13 @@ namespace {
 [[nodiscard]] bool translateScripts(JobContext& context, const ImageCatalog& catalog,
                                     const ScenarioArchive& archive, OutputDatabase& database,
                                     MutableByteSpan output, int span, int base) {
-  std::int32_t script = -1;  // the script being translated, for the missing-picture warning
+  std::int32_t script = -1;  // the script being translated and its record, for the missing-picture warning
+  std::int32_t record = -1;
   const ShowMessage showMessage = [&](std::string_view name) {
-    context.report({.code = DiagCode::pictureNotFound, .picture = std::string(name), .script = script});
+    context.report({.code = DiagCode::pictureNotFound,
+                    .picture = std::string(name),
+                    .script = script,
+                    .record = record});
   };
   const CatalogNames names(catalog);
   const PictureLookup lookup = [&](const PictureName& name) {
@@ -36,13 +40,15 @@ namespace {
   for (std::size_t k = 0; k < n; ++k) {
     const ScriptEntry& entry = archive.table.entries[k];
     script = entry.id;
+    record = static_cast<std::int32_t>(k);
     context.showStatus({.stage = Stage::script, .index = k, .count = n, .script = entry.id});
     context.reportProgress(base +
                            static_cast<int>(static_cast<long long>(k) * span / static_cast<long long>(n)));
     if (context.isCancelled()) break;
     const auto result = translateScript(data.subspan(entry.offset), static_cast<std::size_t>(entry.length),
                                         archive.table, lookup, output);
-    if (result.outputFull) context.report({.code = DiagCode::scriptCut, .script = entry.id});
+    if (result.outputFull)
+      context.report({.code = DiagCode::scriptCut, .script = entry.id, .record = record});
     if (!database.append(context, output.first(result.length))) return false;
   }
   return true;

@@ -163,11 +163,13 @@ std::vector<Case> cases() {
         "left out",
         "vurovaz: error: cannot read {game}/Image/sys_c.pcd: No such file or directory; its pictures are "
         "left out",
-        "vurovaz: warning: script 0140: picture 背景/教室２ not found; the script shows no picture there",
+        "vurovaz: warning: script 0140 (record 4): picture 背景/教室２ not found; the script shows no "
+        "picture there",
         "vurovaz: error: no pictures found in {game}/Image",
         "wrote {out}/qlrscn.pdb (6 scripts); incomplete: 4 picture archives not read; qlrimg.pdb not written "
         "(see the error above); existing file left unchanged; 20 warnings"},
-       {"vurovaz: 警告: スクリプト0140: 画像 背景/教室２ が見つかりません; そこでは画像を表示しません",
+       {"vurovaz: 警告: スクリプト0140 (レコード 4): 画像 背景/教室２ が見つかりません; "
+        "そこでは画像を表示しません",
         "vurovaz: エラー: {game}/Image に画像が見つかりません",
         "{out}/qlrscn.pdb (スクリプト 6 本) を書き出しました; 不完全: 画像アーカイブ 4 "
         "個を読み込めませんでした; "
@@ -250,7 +252,9 @@ std::vector<Case> cases() {
        withoutOnePicture,
        "--game {game} --out {out} --files scenario --mode 320X320-8BPP",
        0,
-       {"wrote {out}/qlrscn.pdb (6 scripts); 1 warning"},
+       {"vurovaz: warning: script 0140 (record 4): picture 背景/教室２ not found; the script shows no "
+        "picture there",
+        "wrote {out}/qlrscn.pdb (6 scripts); 1 warning"},
        {},
        Left::earlier,
        Left::written},

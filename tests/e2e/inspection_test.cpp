@@ -14,6 +14,7 @@
 #include "preview/preview.h"
 #include "support/cp932.h"
 #include "support/generators.h"
+#include "support/png_decode.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +37,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 std::optional<preview::RgbaImage> png(const fs::path& path) {
   const std::string bytes = test::readFileBytes(path);
-  return preview::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return test::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 preview::Rgba8 pixel(const preview::RgbaImage& image, int x, int y) {
@@ -168,10 +169,23 @@ TEST_F(Inspection, DumpScenarioNamesInstructionsAndPictures) {
        {"record 0 = script row 1  unique id 0x34F300", "  0000  05 pic layer=0 picture=2 (record 1)",
         "msg a=0 \"祐美「おはよう、", "script row=2 (record 1)"},
        {}},
-      {"picture names from the game",
+      // The ids convert's warnings give ("script 0140 (record 4)"), beside the records.
+      {"picture names and script ids from the game",
        "dump-scenario " + scn + " --game " + q(dir() / "small" / "game"),
        0,
-       {"picture=1 (record 0) 背景/公園"},
+       {"picture=1 (record 0) 背景/公園", "\nrecord 4 = script row 5 = script 0140  unique id 0x34F304"},
+       {}},
+      {"a fallback name is explained where it appears",
+       "dump-scenario " + scn,
+       0,
+       {"(fallback name)\n",
+        "\n(fallback name): the script names the picture without a \"１\" that the catalog's "
+        "name has"},
+       {}},
+      {"inspect shows the script ids with --game",
+       "inspect " + scn + " --game " + q(dir() / "small" / "game"),
+       0,
+       {"0x34F304   script row 5 = script 0140\n"},
        {}},
       {"raw bytes", "dump-scenario " + scn + " --raw", 0, {"  0000  05 20 02  pic layer=0"}, {}},
       {"pictures checked against the image database",
@@ -334,7 +348,7 @@ TEST_F(Inspection, PreviewSaysWhatItGuessedAndWhatItWrote) {
       vurovaz("preview " + img + " --out " + q(dir() / "blocked") + " --sheet " + q(dir() / "blocked.png"));
   EXPECT_EQ(blocked.status, 1);
   EXPECT_EQ(occurrences(blocked.err, "vurovaz: error: cannot write"), 1u) << blocked.err;
-  EXPECT_NE(blocked.err.find("0001.png: Is a directory"), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.err.find("0001.png: is not a regular file"), std::string::npos) << blocked.err;
   EXPECT_EQ(blocked.out.find("Contact sheet"), std::string::npos) << blocked.out;
   EXPECT_FALSE(fs::exists(dir() / "blocked" / preview::previewFileName(2)));
   EXPECT_FALSE(fs::exists(dir() / "blocked.png"));

@@ -1,8 +1,9 @@
-// The fast match searches of every vector level this processor runs against the reference: the
-// same entry and length at every position where the reference finds a match the writers code
-// (three units or more), none there otherwise, and byte-identical records, over random,
-// structured and natural pictures of every shape the converter compresses (and a few around the
-// fast search's own limits).
+// The fast match searches of every vector level against the reference: the same entry and
+// length at every position where the reference finds a match the writers code (three units or
+// more), none there otherwise, the same next match from wherever a writer asks, and
+// byte-identical records, over random, structured and natural pictures of every shape the
+// converter compresses (and a few around the fast search's own limits). Each level is a test of
+// its own, skipped by name where this processor does not run it.
 #include "imaging/match_fast.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/vector_level.h"
@@ -210,19 +213,18 @@ OffsetList offsetsFor(const Shape& shape) {
   return record_format::buildOffsetList(shape.width, std::int32_t(shape.unit()));
 }
 
-// The searches of every level this processor runs, the widest first.
-struct Level {
-  VectorLevel level;
-  MatchSearch search;
-};
+constexpr VectorLevel kLevels[] = {VectorLevel::sse2, VectorLevel::avx2, VectorLevel::avx512};
 
-std::vector<Level> levels() {
-  std::vector<Level> out;
-  for (const VectorLevel level : {VectorLevel::avx512, VectorLevel::avx2, VectorLevel::sse2}) {
-    if (const auto search = fastSearchAt(level)) out.push_back({level, *search});
-  }
-  return out;
+std::string levelName(const testing::TestParamInfo<VectorLevel>& info) {
+  return std::string(vectorLevelName(info.param));
 }
+
+// The search of a level, or the test skipped, naming the level, when this build or processor does
+// not run it (or VUROVAZ_VECTOR_LEVEL holds the run below it): so the log says which ran.
+#define SEARCH_AT_OR_SKIP(level)                                                                \
+  const std::optional<MatchSearch> found = fastSearchAt(level);                                 \
+  if (!found) GTEST_SKIP() << vectorLevelName(level) << ": not run by this build or processor"; \
+  const MatchSearch& search = *found
 
 enum class Method { type2, type3 };
 
@@ -282,10 +284,10 @@ std::size_t firstNextDifference(const Shape& shape, const Bytes& source, NextMat
   return SIZE_MAX;
 }
 
-void expectSameAnswers(const Shape& shape, Method method, bool converted = false) {
-  const std::vector<Level> all = levels();
-  ASSERT_FALSE(all.empty());
+void expectSameAnswers(const MatchSearch& search, VectorLevel level, const Shape& shape, Method method,
+                       bool converted = false) {
   for (const Case& c : picturesFor(shape, converted)) {
+    SCOPED_TRACE(describe(shape) + ", " + c.name + ", " + std::string(vectorLevelName(level)));
     const Bytes expected = recordOf(shape, c.source, kReferenceSearch);
     Bytes exact(c.source.begin(), c.source.begin() + std::ptrdiff_t(shape.bytes()));
     const Bytes expectedExact = recordOf(shape, exact, kReferenceSearch);
@@ -293,42 +295,67 @@ void expectSameAnswers(const Shape& shape, Method method, bool converted = false
       // Type3 never counts past the picture: a buffer that ends with it gives the same record.
       EXPECT_EQ(expectedExact, expected);
     }
-    for (const Level& level : all) {
-      SCOPED_TRACE(describe(shape) + ", " + c.name + ", " + std::string(vectorLevelName(level.level)));
-      EXPECT_EQ(
-          firstDifference(shape, c.source, finder(kReferenceSearch, method), finder(level.search, method)),
-          SIZE_MAX);
-      if (method == Method::type3 && level.search.type3Next != nullptr) {
-        EXPECT_EQ(firstNextDifference(shape, c.source, level.search.type3Next), SIZE_MAX);
-      }
-      EXPECT_EQ(recordOf(shape, c.source, level.search), expected);
-      EXPECT_EQ(recordOf(shape, exact, level.search), expectedExact);
+    EXPECT_EQ(firstDifference(shape, c.source, finder(kReferenceSearch, method), finder(search, method)),
+              SIZE_MAX);
+    if (method == Method::type3) {
+      ASSERT_NE(search.type3Next, nullptr) << "every level steps over literals itself";
+      EXPECT_EQ(firstNextDifference(shape, c.source, search.type3Next), SIZE_MAX);
     }
+    EXPECT_EQ(recordOf(shape, c.source, search), expected);
+    EXPECT_EQ(recordOf(shape, exact, search), expectedExact);
   }
 }
 
-class FastType3ConverterShape : public testing::TestWithParam<Shape> {};
+class FastType3ConverterShape : public testing::TestWithParam<std::tuple<VectorLevel, Shape>> {};
 
-TEST_P(FastType3ConverterShape, AnswersAsTheReference) { expectSameAnswers(GetParam(), Method::type3, true); }
+TEST_P(FastType3ConverterShape, AnswersAsTheReference) {
+  const auto [level, shape] = GetParam();
+  SEARCH_AT_OR_SKIP(level);
+  expectSameAnswers(search, level, shape, Method::type3, true);
+}
 
-INSTANTIATE_TEST_SUITE_P(Modes, FastType3ConverterShape, testing::ValuesIn(kConverterShapes),
-                         [](const testing::TestParamInfo<Shape>& info) {
-                           return "format" + std::to_string(info.param.format) + "_" +
-                                  std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+INSTANTIATE_TEST_SUITE_P(Modes, FastType3ConverterShape,
+                         testing::Combine(testing::ValuesIn(kLevels), testing::ValuesIn(kConverterShapes)),
+                         [](const testing::TestParamInfo<std::tuple<VectorLevel, Shape>>& info) {
+                           const Shape& shape = std::get<1>(info.param);
+                           return std::string(vectorLevelName(std::get<0>(info.param))) + "_format" +
+                                  std::to_string(shape.format) + "_" + std::to_string(shape.width) + "x" +
+                                  std::to_string(shape.height);
                          });
 
-TEST(FastType3Search, AnswersAsTheReferenceAroundItsOwnLimits) {
+class FastSearchAtLevel : public testing::TestWithParam<VectorLevel> {};
+
+TEST_P(FastSearchAtLevel, Type3AnswersAsTheReferenceAroundItsOwnLimits) {
+  SEARCH_AT_OR_SKIP(GetParam());
   // 48 units is the narrowest row the windows take; narrower rows go to the reference. One row,
   // and pictures shorter than the ten rows the windows look up, start every window outside.
   const Shape shapes[] = {{0x13, 48, 30}, {0x23, 48, 12}, {0x13, 47, 20}, {0x13, 24, 20},
                           {0x13, 100, 1}, {0x23, 64, 3},  {0x03, 200, 11}};
-  for (const Shape& shape : shapes) expectSameAnswers(shape, Method::type3);
+  for (const Shape& shape : shapes) expectSameAnswers(search, GetParam(), shape, Method::type3);
 }
 
-TEST(FastType2Search, AnswersAsTheReferenceForBothRowLengths) {
+TEST_P(FastSearchAtLevel, Type2AnswersAsTheReferenceForBothRowLengths) {
+  SEARCH_AT_OR_SKIP(GetParam());
   const Shape shapes[] = {{0x02, 160, 40}, {0x82, 320, 24}, {0x02, 7, 3}, {0x82, 100, 2}};
-  for (const Shape& shape : shapes) expectSameAnswers(shape, Method::type2);
+  for (const Shape& shape : shapes) expectSameAnswers(search, GetParam(), shape, Method::type2);
 }
+
+TEST_P(FastSearchAtLevel, FallsBackToTheReferenceForOtherOffsetLists) {
+  SEARCH_AT_OR_SKIP(GetParam());
+  const Shape shape{0x13, 160, 20};
+  const Bytes source = fewValues(shape, 11, 3);
+  OffsetList offsets{};
+  for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = -std::int32_t(i + 1);  // 256 in-row offsets
+  const SearchPicture picture{source, shape.units(), 1, &offsets};
+  for (std::size_t p = 0; p < shape.units(); p += 7) {
+    const Match a = findMatchType3(picture, p);
+    const Match b = search.type3(picture, p);
+    ASSERT_EQ(a.entry, b.entry) << "position " << p;
+    ASSERT_EQ(a.length, b.length) << "position " << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FastSearchAtLevel, testing::ValuesIn(kLevels), levelName);
 
 TEST(FastSearch, IsWhatTheCompressorUsesByDefault) {
   const Shape shape = kConverterShapes[4];
@@ -343,25 +370,12 @@ TEST(FastSearch, IsWhatTheCompressorUsesByDefault) {
   dest.resize(VGLPalmImageCompress(p, nullptr));
   EXPECT_EQ(dest, recordOf(shape, source, kReferenceSearch));
   // The widest level this processor runs.
-  EXPECT_EQ(fastSearch().type3, levels().front().search.type3);
-  EXPECT_EQ(fastSearch().type2, levels().front().search.type2);
-}
-
-TEST(FastSearch, FallsBackToTheReferenceForOtherOffsetLists) {
-  const Shape shape{0x13, 160, 20};
-  const Bytes source = fewValues(shape, 11, 3);
-  OffsetList offsets{};
-  for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = -std::int32_t(i + 1);  // 256 in-row offsets
-  const SearchPicture picture{source, shape.units(), 1, &offsets};
-  for (const Level& level : levels()) {
-    SCOPED_TRACE(vectorLevelName(level.level));
-    for (std::size_t p = 0; p < shape.units(); p += 7) {
-      const Match a = findMatchType3(picture, p);
-      const Match b = level.search.type3(picture, p);
-      ASSERT_EQ(a.entry, b.entry) << "position " << p;
-      ASSERT_EQ(a.length, b.length) << "position " << p;
-    }
-  }
+  const std::optional<MatchSearch> found = fastSearchAt(vectorLevel());
+  ASSERT_TRUE(found.has_value()) << "every level the processor runs has its search";
+  const MatchSearch& widest = *found;
+  EXPECT_EQ(fastSearch().type3, widest.type3);
+  EXPECT_EQ(fastSearch().type2, widest.type2);
+  EXPECT_EQ(fastSearch().type3Next, widest.type3Next);
 }
 
 }  // namespace
