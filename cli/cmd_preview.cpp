@@ -61,7 +61,7 @@ preview::LabelFont loadLabelFont() {
                                    " のどれもありません)。何も書いていません"));
     return kExitUsage;
   }
-  GamePictures game = gamePictures(folder);
+  GamePictures game = gamePictures(folder, session.language);
   if (!game.complete) {
     session.error(session.text(
         "the game's catalog could not be read whole, so it cannot tell which pictures are transparent; "
@@ -116,29 +116,42 @@ preview::LabelFont loadLabelFont() {
   if (!options.sheet.empty() && !options.names.empty()) {
     font = loadLabelFont();
     if (font.empty())
-      printNote("the sheet shows picture numbers only: no label font for the names (the unifont package)");
+      session.note(session.text(
+          "the sheet shows picture numbers only: no label font for the names (the unifont "
+          "package)",
+          "一覧には絵の番号だけを書きます: 名前を書くフォント（unifont パッケージ）がありません"));
     options.labelFont = &font;
   }
 
   const preview::PreviewReport report = preview::previewDatabase(images.view().records, options);
   if (report.guessed > 0) {
-    std::fprintf(
-        stderr,
-        "vurovaz: note: transparency guessed from the pixel values for %zu of %zu records (%zu taken as "
-        "transparent); give --game for the catalog's\n",
-        report.guessed, report.records, report.guessedTransparent);
+    const std::string guessed = std::to_string(report.guessed), records = std::to_string(report.records);
+    const std::string transparent = std::to_string(report.guessedTransparent);
+    session.note(
+        session.japanese()
+            ? records + " 個のレコードのうち " + guessed + " 個の透過を画素の値から推測しました（" +
+                  transparent + " 個を透過とみなしました）。--game を付けると絵の一覧の透過を使います"
+            : "transparency guessed from the pixel values for " + guessed + " of " + records + " records (" +
+                  transparent + " taken as transparent); give --game for the catalog's");
   }
-  for (const auto& cut : report.cut) std::fprintf(stderr, "vurovaz: note: %s\n", cut.c_str());
-  for (const auto& problem : report.problems) printError(problem);
+  for (const auto& cut : report.cut) session.note(cut);
+  for (const auto& problem : report.problems) session.error(problem);
   if (!report.writeFailure.empty()) {
     session.error(session.text("cannot write ", "書けません: ") + shown(report.writeFailure));
     return kExitFailure;
   }
-  if (!options.outFolder.empty())
-    std::printf(
-        "Wrote %zu of %zu pictures to %s (files named by picture number: record 0 = picture 1 = %s)\n",
-        report.written, report.records, shown(arguments.out).c_str(), preview::previewFileName(1).c_str());
-  if (report.sheetWritten) std::printf("Contact sheet: %s\n", shown(arguments.sheet).c_str());
+  const std::string written = std::to_string(report.written), all = std::to_string(report.records);
+  if (!options.outFolder.empty() && !session.quiet)
+    std::printf("%s\n", (session.japanese()
+                             ? all + " 枚のうち " + written + " 枚を " + shown(arguments.out) +
+                                   " に書き出しました（ファイル名は絵の番号: レコード 0 = 絵 1 = " +
+                                   preview::previewFileName(1) + "）"
+                             : "Wrote " + written + " of " + all + " pictures to " + shown(arguments.out) +
+                                   " (files named by picture number: record 0 = picture 1 = " +
+                                   preview::previewFileName(1) + ")")
+                            .c_str());
+  if (report.sheetWritten && !session.quiet)
+    std::printf("%s%s\n", session.text("Contact sheet: ", "一覧: ").c_str(), shown(arguments.sheet).c_str());
   return report.problems.empty() && !gameLacking ? kExitOk : kExitFailure;
 }
 
