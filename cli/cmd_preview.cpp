@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/visible_text.h"
 #include "command_line.h"
 #include "commands.h"
 #include "database_file.h"
 #include "game_catalog.h"
 #include "help_text.h"
+#include "job/job_steps.h"
+#include "path_text.h"
 #include "preview/preview.h"
 #include "textconv/textconv.h"
 
@@ -42,6 +45,54 @@ preview::LabelFont loadLabelFont() {
   return {};
 }
 
+// The game's pictures for the preview: their transparency and names. Checked before anything is
+// written, so a wrong folder costs nothing; kExitOk, or the status to end with after the error.
+// A game of more than 2047 pictures is taken by its first 2047, as convert writes them; the
+// catalog's error says the rest are missing, and the preview ends with status 1 (lacking) as
+// convert and check --game do.
+[[nodiscard]] int readGame(const std::string& gameArgument, std::size_t records, const Session& session,
+                           preview::PreviewOptions& options, bool& lacking) {
+  std::string folder = gameFolderOf(gameArgument, kPathEncoding);
+  addTrailingSeparator(folder, kPathEncoding);
+  if (!gameDataPresent(folder)) {
+    session.error(session.text("no game data in " + shown(gameArgument) + ": none of " + gameDataFiles() +
+                                   " is there; nothing written",
+                               shown(gameArgument) + " にゲームのデータがありません (" + gameDataFiles() +
+                                   " のどれもありません)。何も書いていません"));
+    return kExitUsage;
+  }
+  GamePictures game = gamePictures(folder);
+  if (!game.complete) {
+    session.error(session.text(
+        "the game's catalog could not be read whole, so it cannot tell which pictures are transparent; "
+        "nothing written (without --game, transparency is guessed from the records)",
+        "ゲームの絵の一覧を全部は読めなかったので、どの絵が透過かが分かりません。何も書いていません "
+        "(--game なしなら透過はレコードから推測します)"));
+    return kExitFailure;
+  }
+  if (game.hasAlpha.size() != records) {
+    const std::string pictures = std::to_string(game.hasAlpha.size()), held = std::to_string(records);
+    session.error(
+        session.text("the game's catalog has " + pictures + " pictures, the database " + held +
+                         " records: it was not made from this game; nothing written",
+                     "ゲームの絵の一覧には " + pictures + " 枚、データベースには " + held +
+                         " 個のレコード: このゲームから作った物ではありません。何も書いていません"));
+    return kExitFailure;
+  }
+  lacking = game.leftOut > 0;
+  if (lacking) {
+    const std::string held = std::to_string(records), rest = std::to_string(game.leftOut);
+    session.note(session.text(
+        "the previews show the database's " + held + " pictures; the game's " + rest +
+            " after them are not in it",
+        "データベースの " + held + " 枚を書き出します。ゲームのその後の " + rest + " 枚は入っていません"));
+  }
+  options.transparency = std::move(game.hasAlpha);
+  for (const auto& name : game.names)
+    options.names.push_back(cp932ToUtf8(visibleText(name, TextEncoding::cp932)));
+  return kExitOk;
+}
+
 [[nodiscard]] int runPreview(const PreviewArguments& arguments, const Session& session) {
   if (arguments.out.empty() && arguments.sheet.empty())
     throw UsageError(session.text("preview needs --out DIR, --sheet FILE or both",
@@ -50,30 +101,19 @@ preview::LabelFont loadLabelFont() {
   if (!images.load(arguments.database, DatabaseKind::image, "preview")) return kExitFailure;
   const std::size_t records = images.view().records.size();
 
-  if (!arguments.out.empty() && !makeFolderReady(arguments.out, false)) return kExitFailure;
   preview::PreviewOptions options;
-  if (!arguments.out.empty()) options.outFolder = arguments.out;
-  if (!arguments.sheet.empty()) options.sheet = arguments.sheet;
+  options.input = arguments.database;
+  options.outFolder = arguments.out;
+  options.sheet = arguments.sheet;
   options.scale = arguments.scale;
-  bool catalogProblem = false;
-  if (!arguments.game.empty()) {
-    GamePictures game = gamePictures(arguments.game);
-    if (!game.complete) {
-      printError("the game's catalog could not be read whole; transparency is guessed from the records");
-      catalogProblem = true;
-    } else if (game.hasAlpha.size() != records) {
-      printError("the game's catalog has " + std::to_string(game.hasAlpha.size()) +
-                 " pictures, the database " + std::to_string(records) +
-                 " records: it was not made from this game; transparency is guessed");
-      catalogProblem = true;
-    } else {
-      options.transparency = std::move(game.hasAlpha);
-      for (const auto& name : game.names)
-        options.names.push_back(cp932ToUtf8(visibleText(name, TextEncoding::cp932)));
-    }
-  }
+  bool gameLacking = false;
+  if (!arguments.game.empty())
+    if (const int status = readGame(arguments.game, records, session, options, gameLacking);
+        status != kExitOk)
+      return status;
+  if (!arguments.out.empty() && !makeFolderReady(arguments.out, false, session.language)) return kExitFailure;
   preview::LabelFont font;
-  if (options.sheet && !options.names.empty()) {
+  if (!options.sheet.empty() && !options.names.empty()) {
     font = loadLabelFont();
     if (font.empty())
       printNote("the sheet shows picture numbers only: no label font for the names (the unifont package)");
@@ -91,15 +131,15 @@ preview::LabelFont loadLabelFont() {
   for (const auto& cut : report.cut) std::fprintf(stderr, "vurovaz: note: %s\n", cut.c_str());
   for (const auto& problem : report.problems) printError(problem);
   if (!report.writeFailure.empty()) {
-    printError("cannot write " + shown(report.writeFailure));
+    session.error(session.text("cannot write ", "書けません: ") + shown(report.writeFailure));
     return kExitFailure;
   }
-  if (options.outFolder)
+  if (!options.outFolder.empty())
     std::printf(
         "Wrote %zu of %zu pictures to %s (files named by picture number: record 0 = picture 1 = %s)\n",
         report.written, report.records, shown(arguments.out).c_str(), preview::previewFileName(1).c_str());
   if (report.sheetWritten) std::printf("Contact sheet: %s\n", shown(arguments.sheet).c_str());
-  return report.problems.empty() && !catalogProblem ? kExitOk : kExitFailure;
+  return report.problems.empty() && !gameLacking ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -119,16 +159,17 @@ void addPreviewCommand(CLI::App& app, int& exitCode, const Session& session) {
                    session.text("Folder that receives 0001.png, 0002.png, ... by picture number",
                                 "絵の番号ごとの 0001.png、0002.png … を受け取るフォルダ"))
       ->type_name("DIR");
-  takesNumber(command->add_option(
-                  "--scale", arguments->scale,
-                  session.text("Enlarge every pixel to N x N, in the files and the sheet (default: 1)",
-                               "ファイルでも一覧でも、画素を N x N に拡大する（既定は 1）")),
-              session, 1, 16)
+  takesNumber(
+      command->add_option(
+          "--scale", arguments->scale,
+          session.text("Enlarge every pixel to N x N, in the files and the sheet (1 to 8; default: 1)",
+                       "ファイルでも一覧でも、画素を N x N に拡大する（1 から 8、既定は 1）")),
+      session, 1, preview::kMaxScale)
       ->type_name("N");
   command
       ->add_option("--sheet", arguments->sheet,
-                   session.text("Write all pictures on one contact sheet (PNG)",
-                                "すべての絵を 1 枚の一覧（PNG）に書く"))
+                   session.text("Write all pictures on one contact sheet (PNG), a row of pictures at a time",
+                                "すべての絵を 1 枚の一覧（PNG）に、絵の 1 行ずつ書く"))
       ->type_name("FILE");
   command
       ->add_option(

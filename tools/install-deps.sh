@@ -5,8 +5,9 @@
 set -euo pipefail
 
 build_packages=(
-  g++ make cmake pkg-config zlib1g-dev libdeflate-dev libpng-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+  g++ make cmake pkg-config zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libbenchmark-dev libc-bin
+  libstb-dev  # the tests read the previews' PNG files back with stb_image
   unifont  # the label font of preview's contact sheet
 )
 # What ./run package needs beyond the build: the Windows cross-build and the Debian tools.

@@ -49,8 +49,8 @@ complete -c vurovaz -n '__fish_seen_subcommand_from dump-scenario' -s q -l quiet
 complete -c vurovaz -n '__fish_seen_subcommand_from dump-scenario' -F
 complete -c vurovaz -n '__fish_seen_subcommand_from preview' -s h -l help -d 'Print the help and exit'
 complete -c vurovaz -n '__fish_seen_subcommand_from preview' -l out -r -a '(__fish_complete_directories)' -d 'Folder that receives 0001.png, 0002.png, ... by picture number'
-complete -c vurovaz -n '__fish_seen_subcommand_from preview' -l scale -x -d 'Enlarge every pixel to N x N, in the files and the sheet (default: 1)'
-complete -c vurovaz -n '__fish_seen_subcommand_from preview' -l sheet -r -F -d 'Write all pictures on one contact sheet (PNG)'
+complete -c vurovaz -n '__fish_seen_subcommand_from preview' -l scale -x -d 'Enlarge every pixel to N x N, in the files and the sheet (1 to 8; default: 1)'
+complete -c vurovaz -n '__fish_seen_subcommand_from preview' -l sheet -r -F -d 'Write all pictures on one contact sheet (PNG), a row of pictures at a time'
 complete -c vurovaz -n '__fish_seen_subcommand_from preview' -l game -r -a '(__fish_complete_directories)' -d 'The game folder the database was made from: its catalog tells which pictures are transparent (without it, that is guessed; default: $VUROVAZ_GAME_DIR)'
 complete -c vurovaz -n '__fish_seen_subcommand_from preview' -l lang -x -a 'en ja' -d 'The language of messages and help: en (English) or ja (Japanese); default: the locale'\''s'
 complete -c vurovaz -n '__fish_seen_subcommand_from preview' -s q -l quiet -d 'Print only errors and what the command is asked for (convert'\''s summary line)'

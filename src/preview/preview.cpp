@@ -1,17 +1,13 @@
 #include "preview/preview.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <system_error>
 
-#include "base/c_file.h"
+#include "base/paths.h"
 #include "imaging/compress.h"
 #include "imaging/record_reader.h"
+#include "pdb/atomic_file.h"
+#include "preview/png_writer.h"
 
 namespace vurovaz::preview {
 namespace {
@@ -21,7 +17,6 @@ constexpr std::uint8_t kGrey4 = 0x00;
 constexpr std::uint8_t kColour8 = 0x10;
 constexpr std::uint8_t kColour16 = 0x20;
 constexpr int kCubeColours = 216;
-constexpr int kMaxScale = 16;
 
 // The value of every pixel of a decoded picture, whatever its depth.
 class PixelValues {
@@ -68,42 +63,12 @@ Rgba8 colourOf(std::uint8_t depth, std::uint16_t value, bool transparent) {
   }
 }
 
-// Writes bytes to path; the reason from the system when that fails, else an empty string.
-[[nodiscard]] std::string writeFile(const std::filesystem::path& path, ByteSpan bytes) {
-  if (bytes.empty()) return path.string() + ": the PNG encoder failed";
-  CFile file(std::fopen(path.c_str(), "wb"));
-  if (!file) return path.string() + ": " + std::strerror(errno);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    return path.string() + ": " + std::strerror(errno);
-  if (std::fclose(file.release()) != 0) return path.string() + ": " + std::strerror(errno);
-  return {};
-}
-
 void put(RgbaImage& image, int x, int y, Rgba8 c) {
   std::uint8_t* p = image.pixels.data() + (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4;
   p[0] = c.r;
   p[1] = c.g;
   p[2] = c.b;
   p[3] = c.a;
-}
-
-// Digits of 3 x 5 dots, one row per 3 bits, top row first.
-constexpr std::uint16_t kDigits[10] = {
-    0b111101101101111, 0b010110010010111, 0b111001111100111, 0b111001111001111, 0b101101111001001,
-    0b111100111001111, 0b111100111101111, 0b111001001001001, 0b111101111101111, 0b111101111001111};
-constexpr int kDot = 2;  // sheet pixels per font dot
-
-void drawNumber(RgbaImage& sheet, int x, int y, std::size_t number, Rgba8 colour) {
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%04zu", number);
-  for (const char* d = digits; *d != '\0'; ++d, x += 4 * kDot) {
-    const std::uint16_t glyph = kDigits[*d - '0'];
-    for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 3; ++col)
-        if ((glyph >> (14 - row * 3 - col)) & 1)
-          for (int dy = 0; dy < kDot; ++dy)
-            for (int dx = 0; dx < kDot; ++dx) put(sheet, x + col * kDot + dx, y + row * kDot + dy, colour);
-  }
 }
 
 }  // namespace
@@ -174,45 +139,21 @@ std::optional<RgbaImage> toRgba(const DecodedPicture& picture, bool transparent)
   return image;
 }
 
-RgbaImage enlarged(const RgbaImage& image, int scale) {
+bool writePng(ByteSink& sink, const RgbaImage& image, int scale) {
   scale = std::clamp(scale, 1, kMaxScale);
-  RgbaImage out{image.width * scale, image.height * scale, {}};
-  out.pixels.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
-  for (int y = 0; y < out.height; ++y) {
-    const std::uint8_t* source = image.pixels.data() + std::size_t(y / scale) * std::size_t(image.width) * 4;
-    std::uint8_t* target = out.pixels.data() + std::size_t(y) * std::size_t(out.width) * 4;
-    for (int x = 0; x < out.width; ++x)
-      std::copy_n(source + std::size_t(x / scale) * 4, 4, target + std::size_t(x) * 4);
+  const std::size_t width = std::size_t(image.width) * std::size_t(scale);
+  const std::size_t height = std::size_t(image.height) * std::size_t(scale);
+  if (width > std::size_t(PngWriter::kMaxSide) || height > std::size_t(PngWriter::kMaxSide) ||
+      image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4)
+    return false;
+  PngWriter png(sink, int(width), int(height));
+  std::vector<std::uint8_t> row(width * 4);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* source = image.pixels.data() + y / std::size_t(scale) * std::size_t(image.width) * 4;
+    for (std::size_t x = 0; x < width; ++x) std::copy_n(source + x / std::size_t(scale) * 4, 4, &row[x * 4]);
+    if (!png.writeRow(row)) return false;
   }
-  return out;
-}
-
-std::vector<std::uint8_t> encodePng(const RgbaImage& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = png_uint_32(image.width);
-  png.height = png_uint_32(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr)) return {};
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
-}
-
-std::optional<RgbaImage> decodePng(ByteSpan bytes) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
-  png.format = PNG_FORMAT_RGBA;
-  RgbaImage image{int(png.width), int(png.height), {}};
-  image.pixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  return image;
+  return png.finish();
 }
 
 namespace {
@@ -237,19 +178,47 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
   return c;
 }
 
-// Draws text from (x, y) up to maxX, one glyph after another; characters without a glyph are
-// left out.
-void drawText(RgbaImage& sheet, int x, int y, int maxX, std::string_view text, const LabelFont& font,
-              Rgba8 colour) {
+// The sheet is drawn one pixel row at a time; a row is width pixels of RGBA, and a pixel
+// outside it is left out.
+void set(MutableByteSpan row, int x, Rgba8 c) {
+  const auto at = std::size_t(x) * 4;
+  if (x < 0 || at + 4 > row.size()) return;
+  row[at] = c.r;
+  row[at + 1] = c.g;
+  row[at + 2] = c.b;
+  row[at + 3] = c.a;
+}
+
+// Row textRow (0 to 15) of text drawn from x up to maxX, one glyph after another; characters
+// without a glyph are left out.
+void drawTextRow(MutableByteSpan row, int x, int textRow, int maxX, std::string_view text,
+                 const LabelFont& font, Rgba8 colour) {
   for (std::size_t i = 0; i < text.size();) {
     const LabelFont::Glyph* glyph = font.glyph(nextCodePoint(text, i));
     if (glyph == nullptr) continue;
     if (x + glyph->width > maxX) return;
-    for (int row = 0; row < LabelFont::kHeight; ++row)
-      for (int col = 0; col < glyph->width; ++col)
-        if ((glyph->rows[std::size_t(row)] >> (glyph->width - 1 - col)) & 1)
-          put(sheet, x + col, y + row, colour);
+    for (int col = 0; col < glyph->width; ++col)
+      if ((glyph->rows[std::size_t(textRow)] >> (glyph->width - 1 - col)) & 1) set(row, x + col, colour);
     x += glyph->width;
+  }
+}
+
+// Digits of 3 x 5 dots, one row per 3 bits, top row first, for sheets without a font.
+constexpr std::uint16_t kDigits[10] = {
+    0b111101101101111, 0b010110010010111, 0b111001111100111, 0b111001111001111, 0b101101111001001,
+    0b111100111001111, 0b111100111101111, 0b111001001001001, 0b111101111101111, 0b111101111001111};
+constexpr int kDot = 2;  // sheet pixels per dot
+
+// Row textRow (0 to 5 x kDot - 1) of the number in four digits or more.
+void drawNumberRow(MutableByteSpan row, int x, int textRow, std::size_t number, Rgba8 colour) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%04zu", number);
+  const int dotRow = textRow / kDot;
+  for (const char* d = digits; *d != '\0'; ++d, x += 4 * kDot) {
+    const std::uint16_t glyph = kDigits[*d - '0'];
+    for (int col = 0; col < 3; ++col)
+      if ((glyph >> (14 - dotRow * 3 - col)) & 1)
+        for (int dx = 0; dx < kDot; ++dx) set(row, x + col * kDot + dx, colour);
   }
 }
 
@@ -292,52 +261,83 @@ const LabelFont::Glyph* LabelFont::glyph(char32_t character) const {
   return found == glyphs_.end() ? nullptr : &found->second;
 }
 
-RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight, int scale,
-                       const LabelFont* font) {
-  if (font != nullptr && font->empty()) font = nullptr;
-  constexpr int kGap = 8, kMaxWidth = 1400;
-  const int kLabel = font != nullptr ? LabelFont::kHeight + 6 : 5 * kDot + 6;
-  scale = std::clamp(scale, 1, kMaxScale);
-  const int imageWidth = cellWidth, imageHeight = cellHeight;
-  cellWidth *= scale;
-  cellHeight *= scale;
-  constexpr Rgba8 kBackground{40, 40, 48, 255}, kText{220, 220, 220, 255}, kDamaged{150, 30, 30, 255};
-  const int pitchX = cellWidth + kGap, pitchY = cellHeight + kLabel + kGap;
-  const int columns = std::max(1, std::min(int(cells.size()), (kMaxWidth - kGap) / pitchX));
-  const int rows = (int(cells.size()) + columns - 1) / columns;
-  RgbaImage sheet{kGap + columns * pitchX, kGap + rows * pitchY, {}};
-  sheet.pixels.resize(std::size_t(sheet.width) * std::size_t(sheet.height) * 4);
-  for (int y = 0; y < sheet.height; ++y)
-    for (int x = 0; x < sheet.width; ++x) put(sheet, x, y, kBackground);
+namespace {
 
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const int x0 = kGap + int(i) % columns * pitchX, y0 = kGap + int(i) / columns * pitchY;
-    const RgbaImage* image = cells[i].image;
-    for (int y = 0; y < cellHeight; ++y) {
-      for (int x = 0; x < cellWidth; ++x) {
-        const int sx = x / scale, sy = y / scale;
-        if (image == nullptr || sx >= image->width || sy >= image->height || sx >= imageWidth ||
-            sy >= imageHeight) {
-          put(sheet, x0 + x, y0 + y, kDamaged);
-          continue;
-        }
-        const std::uint8_t* p =
-            image->pixels.data() + (std::size_t(sy) * std::size_t(image->width) + std::size_t(sx)) * 4;
-        const int checker = ((x / 8 + y / 8) % 2 == 0) ? 200 : 160;
-        const auto over = [&](int c) {
-          return std::uint8_t((c * p[3] + checker * (255 - p[3]) + 127) / 255);
-        };
-        put(sheet, x0 + x, y0 + y, {over(p[0]), over(p[1]), over(p[2]), 255});
-      }
+constexpr Rgba8 kBackground{40, 40, 48, 255}, kText{220, 220, 220, 255}, kDamaged{150, 30, 30, 255};
+
+// Row y (0 to cellHeight x scale - 1) of a cell: the image over a checkerboard, red where there
+// is no image or it ends before the cell.
+void drawCellRow(MutableByteSpan row, int x0, int y, const SheetSpec& spec, int scale,
+                 const RgbaImage* image) {
+  const int sy = y / scale;
+  for (int x = 0; x < spec.cellWidth * scale; ++x) {
+    const int sx = x / scale;
+    if (image == nullptr || sx >= image->width || sy >= image->height || sx >= spec.cellWidth ||
+        sy >= spec.cellHeight) {
+      set(row, x0 + x, kDamaged);
+      continue;
     }
-    if (font != nullptr) {
-      const std::string label = std::to_string(cells[i].picture) + " " + cells[i].name;
-      drawText(sheet, x0, y0 + cellHeight + 3, x0 + cellWidth, label, *font, kText);
-    } else {
-      drawNumber(sheet, x0, y0 + cellHeight + 3, cells[i].picture, kText);
+    const std::uint8_t* p =
+        image->pixels.data() + (std::size_t(sy) * std::size_t(image->width) + std::size_t(sx)) * 4;
+    const int checker = ((x / 8 + y / 8) % 2 == 0) ? 200 : 160;
+    const auto over = [&](int c) { return std::uint8_t((c * p[3] + checker * (255 - p[3]) + 127) / 255); };
+    set(row, x0 + x, {over(p[0]), over(p[1]), over(p[2]), 255});
+  }
+}
+
+}  // namespace
+
+bool writeContactSheet(ByteSink& sink, const SheetSpec& spec, const SheetCellSource& source) {
+  const LabelFont* font = spec.font != nullptr && !spec.font->empty() ? spec.font : nullptr;
+  constexpr int kGap = 8, kMaxWidth = 1400, kTextTop = 3;
+  const int label = font != nullptr ? LabelFont::kHeight + 6 : 5 * kDot + 6;
+  const int scale = std::clamp(spec.scale, 1, kMaxScale);
+  if (spec.cellWidth < 0 || spec.cellHeight < 0 || spec.cellWidth > 0xFFFF || spec.cellHeight > 0xFFFF)
+    return false;
+  const int cellWidth = spec.cellWidth * scale, cellHeight = spec.cellHeight * scale;
+  const int pitchX = cellWidth + kGap, pitchY = cellHeight + label + kGap;
+  const std::size_t columns =
+      std::max<std::size_t>(1, std::min(spec.cells, std::size_t((kMaxWidth - kGap) / pitchX)));
+  const std::size_t rows = (spec.cells + columns - 1) / columns;
+  const std::size_t width = kGap + columns * std::size_t(pitchX);
+  if (rows > (std::size_t(PngWriter::kMaxSide) - kGap) / std::size_t(pitchY)) return false;
+  const std::size_t height = kGap + rows * std::size_t(pitchY);
+
+  PngWriter png(sink, int(width), int(height));
+  std::vector<std::uint8_t> row(width * 4);
+  const auto background = [&] {
+    for (std::size_t x = 0; x < width; ++x) set(row, int(x), kBackground);
+  };
+  background();
+  for (int y = 0; y < kGap; ++y)
+    if (!png.writeRow(row)) return false;
+  std::vector<SheetCell> cells;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t first = r * columns, count = std::min(columns, spec.cells - first);
+    cells.clear();
+    source(first, count, cells);
+    for (int y = 0; y < pitchY; ++y) {
+      background();
+      const int textRow = y - cellHeight - kTextTop;
+      for (std::size_t c = 0; c < count; ++c) {
+        const int x0 = kGap + int(c) * pitchX;
+        const SheetCell* cell = c < cells.size() ? &cells[c] : nullptr;
+        const RgbaImage* image = cell != nullptr && cell->image ? &*cell->image : nullptr;
+        const std::size_t picture = cell != nullptr ? cell->picture : first + c + 1;
+        if (y < cellHeight) {
+          drawCellRow(row, x0, y, spec, scale, image);
+        } else if (font != nullptr && textRow >= 0 && textRow < LabelFont::kHeight) {
+          const std::string text =
+              std::to_string(picture) + " " + (cell != nullptr ? cell->name : std::string());
+          drawTextRow(row, x0, textRow, x0 + cellWidth, text, *font, kText);
+        } else if (font == nullptr && textRow >= 0 && textRow < 5 * kDot) {
+          drawNumberRow(row, x0, textRow, picture, kText);
+        }
+      }
+      if (!png.writeRow(row)) return false;
     }
   }
-  return sheet;
+  return png.finish();
 }
 
 std::string previewFileName(std::size_t picture) {
@@ -375,74 +375,111 @@ void stripeRows(RgbaImage& image, std::size_t fromRow) {
 
 }  // namespace
 
+namespace {
+
+// A record decoded for showing: the rows it holds, with a Type3 record cut at the size limit
+// completed by striped rows.
+struct RecordImage {
+  RecordError error = RecordError::none;
+  bool cut = false;
+  std::size_t shownRows = 0;
+  DecodedPicture decoded;
+
+  explicit RecordImage(ByteSpan record) {
+    error = readImageRecord(record, decoded);
+    cut = error != RecordError::none && completeCutRecord(record, error, decoded, shownRows);
+  }
+  [[nodiscard]] bool readable() const { return error == RecordError::none || cut; }
+  [[nodiscard]] std::optional<RgbaImage> rgba(bool transparent) const {
+    std::optional<RgbaImage> image = toRgba(decoded, transparent);
+    if (image && cut) stripeRows(*image, shownRows);
+    return image;
+  }
+};
+
+// Writes one PNG file through the safe writer, never over the database read; "path: reason"
+// when it was not written.
+std::string writePngFile(const std::string& path, std::span<const FileIdentity> inputs,
+                         const std::function<bool(ByteSink&)>& produce) {
+  ReplaceOptions options;
+  options.inputs = inputs;
+  const FileWriteResult result = replaceFile(path, produce, options);
+  if (result.status == WriteStatus::isInput) return path + ": it is the database being previewed";
+  return result.ok() ? std::string() : path + ": " + describeWriteFailure(result);
+}
+
+}  // namespace
+
 PreviewReport previewDatabase(std::span<const PdbRecordView> records, const PreviewOptions& options) {
   PreviewReport report;
   report.records = records.size();
-  if (options.outFolder) {
-    std::error_code made;
-    std::filesystem::create_directories(*options.outFolder, made);
-    if (made) {
-      report.writeFailure = options.outFolder->string() + ": " + made.message();
-      return report;
-    }
+  std::vector<FileIdentity> inputs;
+  if (const auto input = fileIdentity(options.input)) inputs.push_back(*input);
+  // The sheet comes last: named as the database, it is refused before any file is written.
+  if (!options.sheet.empty() && !inputs.empty() && fileIdentity(options.sheet) == inputs.front()) {
+    report.writeFailure = options.sheet + ": it is the database being previewed";
+    return report;
   }
+  std::string folder = options.outFolder;
+  addTrailingSeparator(folder, TextEncoding::utf8);
+
+  // The first pass writes the files and finds the sheet's cell size; the sheet then decodes
+  // each row of pictures again, so that no more than one row is held.
   const bool known = options.transparency.size() == records.size();
-  std::vector<std::optional<RgbaImage>> pictures(records.size());
+  std::vector<std::uint8_t> shown(records.size(), 0), transparent(records.size(), 0);
+  int cellWidth = 0, cellHeight = 0;
   for (std::size_t r = 0; r < records.size(); ++r) {
-    DecodedPicture decoded;
-    std::size_t decodedRows = 0;
-    const RecordError e = readImageRecord(records[r].bytes, decoded);
-    const bool cut = e != RecordError::none && completeCutRecord(records[r].bytes, e, decoded, decodedRows);
-    if (e != RecordError::none && !cut) {
-      report.problems.push_back(recordLabel(r) + ": " + std::string(recordErrorText(e)));
+    const RecordImage record(records[r].bytes);
+    if (!record.readable()) {
+      report.problems.push_back(recordLabel(r) + ": " + std::string(recordErrorText(record.error)));
       continue;
     }
-    bool transparent = false;
     if (known) {
-      transparent = options.transparency[r] != 0;
+      transparent[r] = options.transparency[r] != 0 ? 1 : 0;
     } else {
-      transparent = looksTransparent(decoded);
+      transparent[r] = looksTransparent(record.decoded) ? 1 : 0;
       ++report.guessed;
-      report.guessedTransparent += transparent ? 1 : 0;
+      report.guessedTransparent += transparent[r];
     }
-    pictures[r] = toRgba(decoded, transparent);
-    if (!pictures[r]) {
+    const std::optional<RgbaImage> image = record.rgba(transparent[r] != 0);
+    if (!image) {
       report.problems.push_back(recordLabel(r) + ": no palette for its pixel format");
       continue;
     }
-    if (cut) {
-      stripeRows(*pictures[r], decodedRows);
+    shown[r] = 1;
+    cellWidth = std::max(cellWidth, image->width);
+    cellHeight = std::max(cellHeight, image->height);
+    if (record.cut) {
       char note[160];
       std::snprintf(note, sizeof note,
                     ": cut at %u bytes by the converter's 64K limit; rows 1 to %zu of %d show, the rest is "
                     "striped",
-                    unsigned(kType3SizeLimit), decodedRows, decoded.height);
+                    unsigned(kType3SizeLimit), record.shownRows, record.decoded.height);
       report.cut.push_back(recordLabel(r) + note);
     }
-    if (options.outFolder) {
-      const auto path = *options.outFolder / previewFileName(r + 1);
-      report.writeFailure = writeFile(path, encodePng(enlarged(*pictures[r], options.scale)));
+    if (!options.outFolder.empty()) {
+      report.writeFailure = writePngFile(folder + previewFileName(r + 1), inputs, [&](ByteSink& sink) {
+        return writePng(sink, *image, options.scale);
+      });
       if (!report.writeFailure.empty()) return report;
       ++report.written;
     }
-    if (!options.sheet) pictures[r].reset();
   }
+  if (options.sheet.empty()) return report;
 
-  if (options.sheet) {
-    std::vector<SheetCell> cells;
-    int cellWidth = 0, cellHeight = 0;
-    for (std::size_t r = 0; r < pictures.size(); ++r) {
-      cells.push_back({r + 1, pictures[r] ? &*pictures[r] : nullptr,
-                       options.names.size() == pictures.size() ? options.names[r] : std::string()});
-      if (pictures[r]) cellWidth = std::max(cellWidth, pictures[r]->width);
-      if (pictures[r]) cellHeight = std::max(cellHeight, pictures[r]->height);
+  if (cellWidth == 0) cellWidth = 160, cellHeight = 120;
+  const SheetSpec spec{records.size(), cellWidth, cellHeight, options.scale, options.labelFont};
+  const bool named = options.names.size() == records.size();
+  const SheetCellSource cells = [&](std::size_t first, std::size_t count, std::vector<SheetCell>& out) {
+    for (std::size_t r = first; r < first + count; ++r) {
+      SheetCell cell{r + 1, std::nullopt, named ? options.names[r] : std::string()};
+      if (shown[r] != 0) cell.image = RecordImage(records[r].bytes).rgba(transparent[r] != 0);
+      out.push_back(std::move(cell));
     }
-    if (cellWidth == 0) cellWidth = 160, cellHeight = 120;
-    report.writeFailure =
-        writeFile(*options.sheet,
-                  encodePng(contactSheet(cells, cellWidth, cellHeight, options.scale, options.labelFont)));
-    report.sheetWritten = report.writeFailure.empty();
-  }
+  };
+  report.writeFailure = writePngFile(options.sheet, inputs,
+                                     [&](ByteSink& sink) { return writeContactSheet(sink, spec, cells); });
+  report.sheetWritten = report.writeFailure.empty();
   return report;
 }
 

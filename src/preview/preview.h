@@ -20,7 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "pdb/byte_sink.h"
 #include "pdb/pdb_reader.h"
 
 namespace vurovaz {
@@ -60,13 +61,12 @@ struct RgbaImage {
 // complements. Empty when the format has no palette or the rows are incomplete.
 [[nodiscard]] std::optional<RgbaImage> toRgba(const DecodedPicture& picture, bool transparent);
 
-// Every pixel as a square of scale x scale.
-[[nodiscard]] RgbaImage enlarged(const RgbaImage& image, int scale);
+// The largest enlargement: a 320-pixel picture becomes 2560 pixels wide.
+inline constexpr int kMaxScale = 8;
 
-// PNG bytes of the image (8-bit RGBA); empty when libpng fails.
-[[nodiscard]] std::vector<std::uint8_t> encodePng(const RgbaImage& image);
-// The image of PNG bytes, for checks; empty when they are not a PNG.
-[[nodiscard]] std::optional<RgbaImage> decodePng(ByteSpan png);
+// The image as a PNG file into sink, every pixel drawn as a square of scale x scale (1 to
+// kMaxScale), a row at a time; false when the sink fails.
+[[nodiscard]] bool writePng(ByteSink& sink, const RgbaImage& image, int scale = 1);
 
 // A bitmap font of glyphs 16 pixels high and 8 or 16 wide, for the sheet's labels, read from
 // the hex format: one line per character, its code point in hexadecimal, a colon, and its rows
@@ -90,23 +90,38 @@ class LabelFont {
 };
 
 struct SheetCell {
-  std::size_t picture = 0;           // the picture number (record index + 1), shown under the cell
-  const RgbaImage* image = nullptr;  // null for a damaged record, shown as a red cell
-  std::string name;                  // UTF-8, shown after the number when a font is given
+  std::size_t picture = 0;         // the picture number (record index + 1), shown under the cell
+  std::optional<RgbaImage> image;  // none for a damaged record, shown as a red cell
+  std::string name;                // UTF-8, shown after the number when a font is given
 };
+struct SheetSpec {
+  std::size_t cells = 0;
+  int cellWidth = 0;  // pixels of the images, before scaling
+  int cellHeight = 0;
+  int scale = 1;                    // 1 to kMaxScale
+  const LabelFont* font = nullptr;  // for numbers and names; null: numbers in the sheet's own digits
+};
+// Fills cells with the cells first, first + 1, ... first + count - 1: one row of the sheet. Called
+// once per row, in order, so that only one row of pictures is ever held.
+using SheetCellSource =
+    std::function<void(std::size_t first, std::size_t count, std::vector<SheetCell>& cells)>;
+
 // The cells in rows on a dark sheet, each labelled with its picture number (and its name, in the
 // font when one is given); transparent pixels show a checkerboard. Every image is drawn scale x
-// scale per pixel in a cell of cellWidth x cellHeight pixels of the images.
-[[nodiscard]] RgbaImage contactSheet(std::span<const SheetCell> cells, int cellWidth, int cellHeight,
-                                     int scale = 1, const LabelFont* font = nullptr);
+// scale per pixel in a cell of cellWidth x cellHeight pixels of the images. The sheet goes into
+// sink as a PNG a pixel row at a time. False when the sink fails or the sheet would be larger
+// than a PNG can be.
+[[nodiscard]] bool writeContactSheet(ByteSink& sink, const SheetSpec& spec, const SheetCellSource& cells);
 
 // The file name of a picture's preview: its picture number, "0014.png".
 [[nodiscard]] std::string previewFileName(std::size_t picture);
 
 struct PreviewOptions {
-  std::optional<std::filesystem::path> outFolder;  // receives 0001.png, 0002.png, ... (created when missing)
-  int scale = 1;                                   // 1 to 16, for the files and the sheet
-  std::optional<std::filesystem::path> sheet;
+  // The paths are UTF-8 text on every system.
+  std::string input;      // the database read; never written over
+  std::string outFolder;  // when not empty, receives 0001.png, 0002.png, ... (it must exist)
+  int scale = 1;          // 1 to kMaxScale, for the files and the sheet
+  std::string sheet;      // when not empty, the contact sheet's file
   // When it has one value per record: 1 for the records of pictures with transparency (the
   // catalog's hasAlpha), used instead of the values' guess.
   std::vector<std::uint8_t> transparency;
@@ -122,7 +137,8 @@ struct PreviewReport {
   std::size_t guessedTransparent = 0;  // of those, the ones taken as transparent
   std::vector<std::string> cut;        // one line per record cut at the 64K limit: what it shows
   std::vector<std::string> problems;   // one line per record that cannot be decoded
-  // The first file that could not be written, "path: reason"; nothing was written after it.
+  // The first file that could not be written, "path: reason"; nothing was written after it, and
+  // it was left as it was.
   std::string writeFailure;
   bool sheetWritten = false;
 };

@@ -207,9 +207,9 @@ TEST_F(CommandLine, HelpAndCommands) {
        .errLines = {"vurovaz: error: --game needs a value: DIR (the game's installation folder (default: "
                     "$VUROVAZ_GAME_DIR))"}},
       {.what = "a number out of range",
-       .args = "preview x --out y --scale 17",
+       .args = "preview x --out y --scale 9",
        .status = 2,
-       .errLines = {"vurovaz: error: --scale: expected a whole number from 1 to 16, not '17'"}},
+       .errLines = {"vurovaz: error: --scale: expected a whole number from 1 to 8, not '9'"}},
       {.what = "a negative number",
        .args = "convert --game {game} --jobs -1",
        .status = 2,

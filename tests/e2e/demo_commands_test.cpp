@@ -9,6 +9,7 @@
 
 #include "preview/preview.h"
 #include "support/cp932.h"
+#include "support/png_decode.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +24,7 @@ Outcome vurovaz(const std::string& args) { return test::runProgram(VUROVAZ_EXE, 
 std::string quoted(const std::filesystem::path& path) { return test::shellQuoted(path); }
 
 bool isPng(const std::string& bytes) {
-  return preview::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+  return test::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
       .has_value();
 }
 
@@ -67,7 +68,7 @@ TEST(DemoCommands, TheDemoAndItsPrintedNextStepsSucceed) {
 
   const std::string first = readFileBytes(demo / "preview" / "0001.png");
   const auto picture =
-      preview::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
+      test::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
   ASSERT_TRUE(picture) << "the previews are named by picture number, from 1";
   EXPECT_EQ(picture->width, 320) << "160 pixels at scale 2";
   EXPECT_EQ(picture->height, 240);

@@ -14,6 +14,7 @@
 #include "preview/preview.h"
 #include "support/cp932.h"
 #include "support/generators.h"
+#include "support/png_decode.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +37,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 std::optional<preview::RgbaImage> png(const fs::path& path) {
   const std::string bytes = test::readFileBytes(path);
-  return preview::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return test::decodePng(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 preview::Rgba8 pixel(const preview::RgbaImage& image, int x, int y) {
@@ -347,7 +348,7 @@ TEST_F(Inspection, PreviewSaysWhatItGuessedAndWhatItWrote) {
       vurovaz("preview " + img + " --out " + q(dir() / "blocked") + " --sheet " + q(dir() / "blocked.png"));
   EXPECT_EQ(blocked.status, 1);
   EXPECT_EQ(occurrences(blocked.err, "vurovaz: error: cannot write"), 1u) << blocked.err;
-  EXPECT_NE(blocked.err.find("0001.png: Is a directory"), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.err.find("0001.png: is not a regular file"), std::string::npos) << blocked.err;
   EXPECT_EQ(blocked.out.find("Contact sheet"), std::string::npos) << blocked.out;
   EXPECT_FALSE(fs::exists(dir() / "blocked" / preview::previewFileName(2)));
   EXPECT_FALSE(fs::exists(dir() / "blocked.png"));

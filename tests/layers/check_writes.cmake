@@ -14,7 +14,7 @@ set(patterns
     "copying or renaming a file|(copy_file|copy_symlink|MoveFile[A-Za-z]*|CopyFile[A-Za-z]*)[ \t]*\\(|filesystem::(copy|rename)[ \t]*\\(|(^|[^a-zA-Z_.>])rename[ \t]*\\(")
 
 # Files whose writes are still being moved to the writer, each with its owner's rework.
-set(pending src/preview/preview.cpp)  # the PNG writer's move to the safe writer
+set(pending)
 
 if(NOT SOURCE_SUFFIX)
   set(SOURCE_SUFFIX .cpp)  # the rule's own test reads a probe that is not built

@@ -89,5 +89,46 @@ done
 run_win convert --game "$(winpath "$out/missing")" --out "$(winpath "$folder")" && fail "a missing game folder was accepted"
 grep -q '^vurovaz: .*missing' "$out/win.err" || fail "the refusal is not a vurovaz: message naming the folder: $(cat "$out/win.err")"
 
+say "preview: the Linux build's pixels, into a Japanese folder of 200 characters"
+# 200 characters in four folders of 50 (a Linux file name holds at most 255 bytes, 85 of them).
+part=$(printf '画像%.0s' $(seq 25))
+long=$folder/preview/$part/$part/$part/$part
+mkdir -p "$long"
+# The same pixels (RGB and alpha), size and colour type, decoded by netpbm.
+same_png() {
+  local a=$1 b=$2
+  pngtopnm "$a" >"$out/a.pnm" 2>/dev/null || fail "$a is not a PNG netpbm reads"
+  pngtopnm "$b" >"$out/b.pnm" 2>/dev/null || fail "$b is not a PNG netpbm reads"
+  cmp -s "$out/a.pnm" "$out/b.pnm" || fail "$b: its pixels differ from $a"
+  pngtopnm -alpha "$a" >"$out/a.pgm" 2>/dev/null && pngtopnm -alpha "$b" >"$out/b.pgm" 2>/dev/null ||
+    fail "$a or $b: no alpha"
+  cmp -s "$out/a.pgm" "$out/b.pgm" || fail "$b: its transparency differs from $a"
+  [[ $(od -An -tx1 -j24 -N2 "$a") == "$(od -An -tx1 -j24 -N2 "$b")" ]] || fail "$b: another bit depth or colour type"
+}
+for mode in 160x160-4bpp 160x160-8bpp 160x160-16bpp 320x320-4bpp 320x320-8bpp; do
+  for how in game guess; do
+    game_args=()
+    [[ $how == game ]] && game_args=(--game "$(winpath "$game")")
+    run_win preview "$(winpath "$folder/$mode/qlrimg.pdb")" --out "$(winpath "$long/$mode-$how")" \
+      --sheet "$(winpath "$long/$mode-$how.png")" "${game_args[@]}" ||
+      fail "preview $mode ($how) under Wine: $(tail -n 3 "$out/win.err")"
+    [[ $how == game ]] && game_args=(--game "$game")
+    run_linux preview "$out/linux-$mode/qlrimg.pdb" --out "$out/linux-preview/$mode-$how" \
+      --sheet "$out/linux-preview/$mode-$how.png" "${game_args[@]}" || fail "preview $mode ($how) on Linux"
+    linux_files=$(cd "$out/linux-preview/$mode-$how" && ls)
+    [[ $linux_files == "$(cd "$long/$mode-$how" && ls)" ]] || fail "preview $mode ($how): other files under Wine"
+    for file in $linux_files; do same_png "$out/linux-preview/$mode-$how/$file" "$long/$mode-$how/$file"; done
+    same_png "$out/linux-preview/$mode-$how.png" "$long/$mode-$how.png"
+  done
+  echo "same pictures and sheets: $mode ($(wc -w <<<"$linux_files") files, with and without the game)"
+done
+# The database itself as the sheet is refused, and the database is left as it was.
+cp "$folder/320x320-8bpp/qlrimg.pdb" "$out/before.pdb"
+run_win preview "$(winpath "$folder/320x320-8bpp/qlrimg.pdb")" --sheet "$(winpath "$folder/320x320-8bpp/qlrimg.pdb")" &&
+  fail "preview wrote its sheet over its own database"
+grep -q '^vurovaz: error: .*qlrimg.pdb: ' "$out/win.err" || fail "the refusal does not name the file: $(cat "$out/win.err")"
+cmp -s "$out/before.pdb" "$folder/320x320-8bpp/qlrimg.pdb" || fail "the database was changed"
+echo "the sheet is not written over the database it shows"
+
 echo
 echo "Windows command-line tests passed."

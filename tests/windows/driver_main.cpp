@@ -7,6 +7,8 @@
 // wmain: the arguments (paths in any language) arrive whole whatever the prefix's code page.
 int wmain(int argc, wchar_t** argv) {
   using namespace vurovaz::windows_test;
+  // Sizes and fonts in real pixels at the screen's DPI, as the per-monitor aware program has them.
+  SetProcessDPIAware();
   std::vector<std::pair<std::string, Command>> commands{
       {"resources", checkResources}, {"panel", checkPanel}, {"text-fits", checkTextFits}};
   registerScenarios(commands);

@@ -136,15 +136,17 @@ const ExpectedItem kPanelItems[] = {
     {1005, "Button", "参照", kButton | kTab, BS_PUSHBUTTON | kTab, 195, 55, 25, 14},
     {kNoId, "Button", "変換設定", kButton, BS_GROUPBOX, 5, 75, 215, 55},
     {kNoId, "Static", "解像度と色数", kStatic, SS_RIGHT, 20, 90, 40, 12},
-    // Widened from 100: "160x160 , 4bpp(monochrome)" needs 113 in the dialog font (text-fits).
-    {1006, "ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 70, 90, 113, 95},
+    // Widened from 100: "160x160 , 4bpp(monochrome)" needs 121 in the font that stands in for
+    // the dialog font where it is missing (text-fits).
+    {1006, "ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 70, 90, 121, 95},
     {kNoId, "Static", "変換するファイル", kStatic, SS_RIGHT, 10, 110, 52, 12},
     {1007, "ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_VSCROLL | kTab, 70, 110, 100, 95},
     {1010, "Static", "", kStatic, SS_LEFT, 5, 135, 215, 8},
     {kNoId, "Static", "", kStatic, SS_ETCHEDHORZ, 5, 170, 212, 1},
-    // The percentage label widened from 18 so that "100.0%" fits, the bar shortened to make room.
-    {1003, "msctls_progress32", "", WS_BORDER, WS_BORDER, 5, 175, 189, 10},
-    {1008, "Static", "0.0%", kStatic, SS_RIGHT, 194, 175, 26, 10},
+    // The percentage label widened from 18 so that "100.0%" fits in either font, the bar shortened
+    // to make room.
+    {1003, "msctls_progress32", "", WS_BORDER, WS_BORDER, 5, 175, 188, 10},
+    {1008, "Static", "0.0%", kStatic, SS_RIGHT, 193, 175, 27, 10},
 };
 
 const ExpectedItem kAboutItems[] = {

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# The Windows program under Wine: builds vurovaz.exe and its test driver with MinGW-w64, starts
-# Xvfb and a fresh Japanese Wine prefix (system code page 932), runs the unit tests, then works
-# the real program through its windows: resources, the panel as it opens, its texts measured
-# against their controls, refused starts, the keyboard, both folder choosers (a folder too long
-# for quillmer2.exe after it included), conversions compared byte for byte with the command-line
-# program, cancelling, the About box, closing during a job, and a REG_EXPAND_SZ game folder in
-# the registry. Wine's own fonts (fonts-wine) draw the frames. Screenshots go to
-# build/windows-test/. Every wait is bounded; Xvfb and wineserver are stopped at the end.
+# The Windows program under Wine: builds vurovaz.exe and its test driver with MinGW-w64, checks
+# that it imports no ...A text function, starts Xvfb and a fresh Japanese Wine prefix (system
+# code page 932), runs the unit tests, then works the real program through its windows:
+# resources and manifest, the panel as it opens, its texts measured against their controls,
+# refused starts, the keyboard, both folder choosers (a folder too long for quillmer2.exe after
+# it included), conversions compared byte for byte with the command-line program, cancelling,
+# the About box, closing during a job, and a REG_EXPAND_SZ game folder in the registry. Then the
+# program in a folder named "出力 Café" converts from the registry's "Café ゲーム" game folder,
+# in that prefix and in a fresh English one (code page 1252, the dialog font missing), and the
+# texts are measured again at 144 and 192 DPI in both. Wine's own fonts (fonts-wine) draw the
+# frames. Screenshots go to build/windows-test/. Every wait is bounded; Xvfb and wineserver are stopped at the end.
 #
 # Environment: VUROVAZ_CLI, the command-line program (default build/default/cli/vurovaz, built
-# when missing).
+# when missing); VUROVAZ_WINDOWS_TEST_DIR, the stage (default build/windows-test);
+# VUROVAZ_SCREENSHOTS, a folder for pictures of the panel and the About box in both languages at
+# 96 and 192 DPI (tools/screenshots.sh); VUROVAZ_JOBS, the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-out=$root/build/windows-test
+out=${VUROVAZ_WINDOWS_TEST_DIR:-$root/build/windows-test}
 cli=${VUROVAZ_CLI:-$root/build/default/cli/vurovaz}
 app_build=$root/build/mingw
 step_timeout=150  # seconds for one Wine step; the driver bounds its own waits below this
@@ -23,11 +28,14 @@ fail() { printf '\nFAIL: %s\n' "$*" >&2; exit 1; }
 
 # --- what the test needs -------------------------------------------------------------------
 tools/install-deps.sh test
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
-  [[ $(id -u) -eq 0 ]] || fail "the ja_JP.UTF-8 locale is missing; generate it with: sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8"
-  say "generating the ja_JP.UTF-8 locale"
-  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-fi
+for locale_name in ja_JP en_US; do
+  if ! locale -a 2>/dev/null | grep -qix "$locale_name.utf8"; then
+    [[ $(id -u) -eq 0 ]] ||
+      fail "the $locale_name.UTF-8 locale is missing; generate it with: sudo localedef -i $locale_name -f UTF-8 $locale_name.UTF-8"
+    say "generating the $locale_name.UTF-8 locale"
+    localedef -i "$locale_name" -f UTF-8 "$locale_name.UTF-8"
+  fi
+done
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || wine=/usr/lib/wine/wine64
 wineserver=$(command -v wineserver || true)
@@ -76,7 +84,7 @@ done
 
 # --- a clean stage -------------------------------------------------------------------------
 # A session left over from an interrupted run would hold the old prefix.
-WINEPREFIX=$out/prefix "$wineserver" -k >/dev/null 2>&1 || true
+for prefix in prefix prefix-en; do WINEPREFIX=$out/$prefix "$wineserver" -k >/dev/null 2>&1 || true; done
 rm -rf "$out"
 mkdir -p "$out"
 export WINEPREFIX=$out/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -114,43 +122,80 @@ mkdir -p "$out/cli-all" "$out/cli-images-320" "$out/app-all" "$out/app-images-32
 "$cli" convert --game "$game" --out "$out/cli-images-320" --mode 320x320-8bpp --files images \
   >"$out/cli-images-320.log" 2>&1 || fail "the command-line conversion failed (see $out/cli-images-320.log)"
 
-# --- X server and Wine prefix --------------------------------------------------------------
-say "starting Xvfb and a Japanese Wine prefix"
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+# --- X server and Wine prefixes -----------------------------------------------------------
+say "starting Xvfb"
+# Xvfb picks a free display and writes its number to fd 3. Room for the panel at 192 DPI.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.1; done
 [[ -s $out/display ]] || fail "Xvfb did not start (see $out/xvfb.log)"
 export DISPLAY=:$(head -n 1 "$out/display")
 
 run_wine() { timeout "$step_timeout" "$wine" "$@" </dev/null; }
-# One persistent server for every step, so that no step's output stays held open by it.
-mkdir -p "$WINEPREFIX"
-"$wineserver" -p </dev/null >"$out/wineserver.log" 2>&1 || fail "wineserver did not start (see $out/wineserver.log)"
-timeout 180 "$wine" wineboot -i </dev/null >"$out/wineboot.log" 2>&1 || fail "wineboot failed (see $out/wineboot.log)"
 reg_add() { run_wine reg add "$@" /f >/dev/null 2>&1 || fail "reg add $*"; }
-# A virtual desktop, so that Wine draws the window frames itself; no crash dialog; the dialog font
-# mapped to the installed Japanese font.
-reg_add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default
-reg_add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600
-reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+# A new session of the current prefix, which takes the settings made before it.
+restart_session() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  timeout 30 "$wineserver" -w || fail "the Wine session did not end"
+  "$wineserver" -p </dev/null >>"$out/wineserver.log" 2>&1 || fail "wineserver did not start"
+}
+# open_prefix NAME LOCALE: a fresh Wine prefix for a Windows in that locale's language and code
+# page, with the settings every run needs. One persistent server for every step, so that no
+# step's output stays held open by it.
+open_prefix() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  export WINEPREFIX=$out/$1 LANG=$2 LC_ALL=$2
+  mkdir -p "$WINEPREFIX"
+  "$wineserver" -p </dev/null >>"$out/wineserver.log" 2>&1 || fail "wineserver did not start (see $out/wineserver.log)"
+  timeout 180 "$wine" wineboot -i </dev/null >"$out/wineboot-$1.log" 2>&1 || fail "wineboot failed (see $out/wineboot-$1.log)"
+  # A virtual desktop, so that Wine draws the window frames itself; no crash dialog.
+  reg_add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default
+  reg_add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1600x1200
+  reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+  # Wine's own frame fonts (the caption buttons are Marlett glyphs), where this Wine's font
+  # search does not look.
+  for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+    [[ -f /usr/share/wine/fonts/$font ]] && cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
+}
+# set_dpi DPI: the screen's DPI for the next session (Windows' scaling: 96 = 100 %).
+set_dpi() {
+  reg_add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1"
+  restart_session
+}
+start_program() {  # start_program EXE [ENVIRONMENT...]
+  local exe_path=$1
+  shift
+  (cd "$out" && exec env "$@" "$wine" "$exe_path" </dev/null >>"$out/vurovaz.log" 2>&1) &
+}
+
+say "a Japanese Wine prefix"
+open_prefix prefix ja_JP.UTF-8
+# The dialog font mapped to the installed Japanese font.
 reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic'
 # Where the game's (32-bit) installer records its folder, here without the trailing backslash.
 reg_add 'HKLM\SOFTWARE\marten\Quillmer2' /v DataDirectory /d "$game_win" /reg:32
 mkdir -p "$WINEPREFIX/drive_c/vurovaz-out"
-# Wine's own frame fonts (the caption buttons are Marlett glyphs), where this Wine's font search
-# does not look.
-for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
-  [[ -f /usr/share/wine/fonts/$font ]] && cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
-done
-# The desktop settings take effect in a new session.
-"$wineserver" -k >/dev/null 2>&1 || true
-timeout 30 "$wineserver" -w || fail "the Wine session did not end"
-"$wineserver" -p </dev/null >>"$out/wineserver.log" 2>&1 || fail "wineserver did not start again"
+set_dpi 96
 
 screenshot() {
   xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$1.png"
   echo "screenshot: $out/$1.png"
+}
+# shot NAME [about]: the main window, or the About box, alone, for the documentation, into
+# $VUROVAZ_SCREENSHOTS when it is set.
+shot() {
+  [[ -n ${VUROVAZ_SCREENSHOTS:-} ]] || return 0
+  local frame
+  frame=$(run_wine "$driver" frame "${2:-}" | tr -d '\r' | sed -n 's/^frame: //p')
+  [[ -n $frame ]] || fail "no frame to photograph for $1"
+  read -r x y w h <<<"$frame"
+  sleep 1  # let the windows paint
+  mkdir -p "$VUROVAZ_SCREENSHOTS"
+  xwd -root -silent -display "$DISPLAY" | xwdtopnm 2>/dev/null |
+    pnmcut -left "$x" -top "$y" -width "$w" -height "$h" | pnmquant 64 2>/dev/null |
+    pnmtopng -compression 9 >"$VUROVAZ_SCREENSHOTS/$1.png"
+  echo "screenshot: $VUROVAZ_SCREENSHOTS/$1.png"
 }
 drive() {
   echo "-- $*"
@@ -219,6 +264,75 @@ say "a REG_EXPAND_SZ game folder, expanded"
 reg_add 'HKLM\SOFTWARE\marten\Quillmer2' /v DataDirectory /t REG_EXPAND_SZ /d '%VUROVAZ_TEST_STAGE%\game\データ表' /reg:32
 (cd "$out" && VUROVAZ_TEST_STAGE=$(winpath "$out") exec "$wine" "$exe" </dev/null >>"$out/vurovaz.log" 2>&1) &
 drive game-folder "$game_win\\"
+drive quit
+
+# --- any folder name, any display language, any DPI ----------------------------------------
+# The program in a folder and the game in another whose names no single code page holds; the
+# game folder comes from the registry, the databases go to the program's own folder.
+cafe_game=$out/game/"Café ゲーム"
+cafe_program=$out/"出力 Café"
+mkdir -p "$cafe_program"
+cp -r "$game" "$cafe_game"
+cafe_game_win=$(winpath "$cafe_game")
+cafe_program_win="$(winpath "$cafe_program")\\"
+
+# cafe_conversion: the texts as the panel and the About box show them and their fit at 96 DPI, a
+# conversion from the
+# registry's game folder into the program's folder, the same bytes as the command line's.
+cafe_conversion() {
+  rm -f "$cafe_program"/*.pdb
+  cp "$exe" "$cafe_program/vurovaz.exe"
+  reg_add 'HKLM\SOFTWARE\marten\Quillmer2' /v DataDirectory /d "$cafe_game_win" /reg:32
+  start_program "$cafe_program/vurovaz.exe"
+  drive panel "$cafe_game_win\\" "$cafe_program_win"
+  drive text-fits
+  drive about
+  shot "about-$1-96dpi" about
+  drive close-about
+  shot "panel-$1-96dpi"
+  drive convert-shown
+  drive quit
+  same_file "$out/cli-all/qlrimg.pdb" "$cafe_program/qlrimg.pdb"
+  same_file "$out/cli-all/qlrscn.pdb" "$cafe_program/qlrscn.pdb"
+}
+# fits_at DPI NAME: every text fits its control at that DPI; photographed at 192.
+fits_at() {
+  set_dpi "$1"
+  start_program "$cafe_program/vurovaz.exe"
+  drive text-fits
+  if [[ $1 == 192 ]]; then
+    shot "panel-$2-192dpi"
+    drive about
+    shot "about-$2-192dpi" about
+    drive close-about
+  fi
+  drive quit
+}
+
+say "Japanese Windows: the program in $cafe_program, the game in $cafe_game"
+cafe_conversion ja
+for dpi in 144 192; do
+  say "Japanese Windows at $dpi DPI"
+  fits_at "$dpi" ja
+done
+
+say "an English Wine prefix (code page 1252), without the dialog font: Wine substitutes one"
+open_prefix prefix-en en_US.UTF-8
+# As on a Western Windows, the font Wine takes in the face's place draws the Japanese letters
+# through a linked font. (Wine's edit controls do not follow the link: their Japanese letters
+# show as boxes here, while WM_GETTEXT reads them right.)
+cp /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+for face in 'DejaVu Sans' Tahoma 'Microsoft Sans Serif'; do
+  reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+    /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic'
+done
+set_dpi 96
+say "English Windows: the program in $cafe_program, the game in $cafe_game"
+cafe_conversion en
+for dpi in 144 192; do
+  say "English Windows at $dpi DPI"
+  fits_at "$dpi" en
+done
 
 echo
 echo "Windows program tests passed. Screenshots: $out/panel-running.png, $out/panel-finished.png, $out/about-box.png"

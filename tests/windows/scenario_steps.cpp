@@ -278,7 +278,16 @@ void about(Checks& checks, const std::vector<std::string>&) {
     checks.fatal("the About box did not open");
   }
   checks.expect(GetWindow(box, GW_OWNER) == app.main, "the About box is owned by the main window");
-  checks.expectText(textOf(GetDlgItem(box, 1000)), VUROVAZ_VERSION_LABEL, "version text");
+  // Every text as the box shows it, read in UTF-16; the icon's is its resource number.
+  const char* const texts[] = {
+      "OK", nullptr,       "vurovaz",        VUROVAZ_VERSION_LABEL, "Copyright (C) vurovaz developers",
+      "",   "MMX support", "3DNow! support", "SSE support"};
+  const std::vector<HWND> children = childrenOf(box);
+  checks.expectNumber(static_cast<long long>(children.size()), std::size(texts), "About box control count");
+  for (std::size_t i = 0; i < children.size() && i < std::size(texts); ++i) {
+    if (texts[i] != nullptr)
+      checks.expectText(textOf(children[i]), texts[i], "About box control " + std::to_string(i) + " text");
+  }
   const ExpectedCpu cpu = hostCpu();
   const struct {
     int id;
@@ -348,6 +357,45 @@ void closeDuringJob(Checks& checks, const std::vector<std::string>& args) {
   }
 }
 
+// convert-shown: a job from what the panel shows as it opens (the registry's game folder, the
+// program's own folder for the databases), run to its final message, which is dismissed.
+void convertShown(Checks& checks, const std::vector<std::string>&) {
+  const App app = findApp(checks);
+  postCommand(app.panel, IDOK);
+  expectRunning(checks, app);
+  dismiss(checks, expectMessageBox(checks, app, "変換終了しました", kConversionWaitMs));
+  expectIdle(checks, app);
+}
+
+// quit: closes the idle program and waits for it to end with exit code 0.
+void quit(Checks& checks, const std::vector<std::string>&) {
+  const App app = findApp(checks);
+  const std::unique_ptr<void, HandleCloser> process(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, app.processId));
+  if (!process) checks.fatal("cannot open the program's process");
+  PostMessageW(app.main, WM_CLOSE, 0, 0);
+  checks.expect(WaitForSingleObject(process.get(), kShortWaitMs) == WAIT_OBJECT_0,
+                "the program ends when closed");
+  DWORD exitCode = STILL_ACTIVE;
+  GetExitCodeProcess(process.get(), &exitCode);
+  checks.expectNumber(exitCode, 0, "exit code");
+}
+
+// frame [about]: prints "X Y W H", the screen rectangle of the main window, or of the open
+// About box, for cropping a screenshot.
+void frame(Checks& checks, const std::vector<std::string>& args) {
+  const App app = findApp(checks);
+  RECT all{};
+  GetWindowRect(app.main, &all);
+  if (!args.empty() && args[0] == "about") {
+    const HWND box = findTopLevel(app.processId, "#32770", kAboutTitle);
+    if (box == nullptr) checks.fatal("the About box is not open");
+    GetWindowRect(box, &all);
+  }
+  checks.expect(all.right > all.left && all.bottom > all.top, "the windows have a size");
+  std::printf("frame: %ld %ld %ld %ld\n", all.left, all.top, all.right - all.left, all.bottom - all.top);
+}
+
 }  // namespace
 
 void registerScenarios(std::vector<std::pair<std::string, Command>>& commands) {
@@ -365,6 +413,9 @@ void registerScenarios(std::vector<std::pair<std::string, Command>>& commands) {
   commands.emplace_back("about", about);
   commands.emplace_back("close-about", closeAbout);
   commands.emplace_back("close-during-job", closeDuringJob);
+  commands.emplace_back("convert-shown", convertShown);
+  commands.emplace_back("quit", quit);
+  commands.emplace_back("frame", frame);
 }
 
 }  // namespace vurovaz::windows_test
