@@ -74,6 +74,15 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
       onCommand(LOWORD(wParam));
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a screen of another scaling: the panel has been laid out anew at its DPI; the
+      // frame takes the place Windows suggests and is fitted around the panel again.
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (panel_ != nullptr) fitFrameToPanel();
+      return 0;
+    }
     case WM_SETFOCUS:
       // The frame has no controls of its own; the panel puts the focus back on its control.
       if (panel_ != nullptr) SetFocus(panel_);
