@@ -556,7 +556,7 @@ void checkAgainstGame(const std::string& gameFolder, const DatabaseFile& images,
   if (someEmpty && !(withGame && clean)) notes.push_back(emptyScriptsNote(scenarioFacts, report));
   const int status = clean ? kExitOk : kExitFailure;
   for (const std::string& note : notes)
-    std::fprintf(stderr, "vurovaz: %s: %s\n",
+    std::fprintf(stderr, "%s: %s: %s\n", std::string(kProgramName).c_str(),
                  std::string(severityWord(Severity::note, report.language())).c_str(), note.c_str());
 
   if (arguments.json) {

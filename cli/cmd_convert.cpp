@@ -147,7 +147,8 @@ void suggestGameFolder(const std::string& gameFolder, Language language) {
   const std::string shownParent = parent;
   addTrailingSeparator(parent, kPathEncoding);
   if (!gameDataPresent(parent)) return;
-  std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::note, language)).c_str(),
+  std::fprintf(stderr, "%s: %s: %s\n", std::string(kProgramName).c_str(),
+               std::string(severityWord(Severity::note, language)).c_str(),
                gameFolderHint(shownParent, language).c_str());
 }
 
@@ -180,8 +181,8 @@ void suggestGameFolder(const std::string& gameFolder, Language language) {
                              .detail = describeWriteFailure(result)};
     database.outcome.failure = failure;
     if (const auto text = diagnosticText(failure, language))
-      std::fprintf(stderr, "vurovaz: %s: %s\n", std::string(severityWord(Severity::error, language)).c_str(),
-                   text->c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", std::string(kProgramName).c_str(),
+                   std::string(severityWord(Severity::error, language)).c_str(), text->c_str());
   }
   if (!writable)
     std::fprintf(stderr, "%s\n",

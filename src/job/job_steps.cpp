@@ -1,7 +1,5 @@
 #include "job/job_steps.h"
 
-#include <memory>
-
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
@@ -33,12 +31,6 @@ JobSteps productionSteps() {
   steps.freeCatalog = freeCatalog;
   steps.convertScenario = convertScenario;
   steps.convertImages = convertImages;
-  steps.beginImages = [](const JobSettings& settings, const ImageCatalog& catalog) -> ImageStepAhead {
-    if (!imagesMayBeginAhead()) return {};
-    // shared: a std::function is copyable, the step and its workers are not
-    auto step = std::make_shared<ImageStep>(settings, catalog);
-    return [step](JobContext& context, int span, int base) { return step->finish(context, span, base); };
-  };
   return steps;
 }
 

@@ -50,6 +50,8 @@ same_run() {  # ARGS...: the same exit status, output and messages on both
   local win_status=0 linux_status=0
   run_win "$@" || win_status=$?
   run_linux "$@" || linux_status=$?
+  # The Windows build names itself vurovaz-cli and writes variables as Windows does.
+  sed -i 's/vurovaz-cli/vurovaz/g; s/%VUROVAZ_GAME_DIR%/$VUROVAZ_GAME_DIR/g' "$out/win.out" "$out/win.err"
   [[ $win_status == "$linux_status" ]] || fail "$*: exit status $win_status on Windows, $linux_status on Linux"
   cmp -s "$out/win.out" "$out/linux.out" || fail "$*: standard output differs: $(diff "$out/linux.out" "$out/win.out" | head)"
   cmp -s "$out/win.err" "$out/linux.err" || fail "$*: messages differ: $(diff "$out/linux.err" "$out/win.err" | head)"
@@ -87,7 +89,40 @@ for mode in 160x160-4bpp 160x160-8bpp 160x160-16bpp 320x320-4bpp 320x320-8bpp; d
   echo "same databases: $mode"
 done
 run_win convert --game "$(winpath "$out/missing")" --out "$(winpath "$folder")" && fail "a missing game folder was accepted"
-grep -q '^vurovaz: .*missing' "$out/win.err" || fail "the refusal is not a vurovaz: message naming the folder: $(cat "$out/win.err")"
+grep -q '^vurovaz-cli: .*missing' "$out/win.err" ||
+  fail "the refusal is not a vurovaz-cli: message naming the folder: $(cat "$out/win.err")"
+
+say "the Windows command line in the user's display language"
+# The Windows side's environment without the locale variables, so that only the display
+# language (Wine takes it from the locale it starts in) or --lang chooses; VARS are set first.
+run_display() {  # UNIX-LOCALE "VARS" ARGS...
+  local locale=$1 vars=$2 status=0
+  shift 2
+  "$wineserver" -k >/dev/null 2>&1 || true  # the display language is read when Wine starts
+  LANG=$locale LC_ALL=$locale timeout 150 "$wine" cmd /c \
+    "set LANG=&& set LC_ALL=&& set LC_MESSAGES=&& $vars $(winpath "$exe") $*" </dev/null \
+    >"$out/display.out" 2>"$out/display.err" || status=$?
+  sed -i 's/\r$//' "$out/display.out" "$out/display.err"
+  return $status
+}
+run_display ja_JP.UTF-8 "" --help || fail "--help under a Japanese display language: $(cat "$out/display.err")"
+grep -q '^使い方: vurovaz-cli \[オプション\]' "$out/display.out" ||
+  fail "--help under a Japanese display language is not Japanese: $(head -3 "$out/display.out")"
+grep -q '%VUROVAZ_GAME_DIR%' "$out/display.out" || fail "the help does not name %VUROVAZ_GAME_DIR%"
+! grep -q 'Usage\|\$VUROVAZ_GAME_DIR\|vurovaz help' "$out/display.out" ||
+  fail "the Japanese help names the Linux program or speaks English: $(grep 'Usage\|\$VUROVAZ\|vurovaz help' "$out/display.out")"
+echo "Japanese help: $(head -1 "$out/display.out")"
+run_display en_US.UTF-8 "" --help || fail "--help under an English display language"
+grep -q '^Usage: vurovaz-cli \[OPTIONS\]' "$out/display.out" || fail "--help under an English display language is not English"
+run_display ja_JP.UTF-8 "set LANG=en_US.UTF-8&&" --help || fail "--help with LANG"
+grep -q '^Usage: vurovaz-cli' "$out/display.out" || fail "LANG does not win over the display language"
+run_display ja_JP.UTF-8 "" --lang en help convert || fail "help convert with --lang en"
+grep -q '^Usage: vurovaz-cli convert' "$out/display.out" || fail "--lang does not win over the display language"
+echo "LANG and --lang win over the display language"
+run_display ja_JP.UTF-8 "" inspect 'Z:\vurovaz-none.pdb' && fail "inspect of a missing file succeeded"
+grep -q '^vurovaz-cli: エラー: .*vurovaz-none.pdb: [^A-Za-z]*$' "$out/display.err" ||
+  fail "the system's reason is not in Japanese: $(cat "$out/display.err")"
+echo "the system's reason in Japanese: $(cat "$out/display.err")"
 
 say "preview: the Linux build's pixels, into a Japanese folder of 200 characters"
 # 200 characters in four folders of 50 (a Linux file name holds at most 255 bytes, 85 of them).
@@ -126,7 +161,7 @@ done
 cp "$folder/320x320-8bpp/qlrimg.pdb" "$out/before.pdb"
 run_win preview "$(winpath "$folder/320x320-8bpp/qlrimg.pdb")" --sheet "$(winpath "$folder/320x320-8bpp/qlrimg.pdb")" &&
   fail "preview wrote its sheet over its own database"
-grep -q '^vurovaz: error: .*qlrimg.pdb: ' "$out/win.err" || fail "the refusal does not name the file: $(cat "$out/win.err")"
+grep -q '^vurovaz-cli: エラー: .*qlrimg.pdb: ' "$out/win.err" || fail "the refusal does not name the file: $(cat "$out/win.err")"
 cmp -s "$out/before.pdb" "$folder/320x320-8bpp/qlrimg.pdb" || fail "the database was changed"
 echo "the sheet is not written over the database it shows"
 
