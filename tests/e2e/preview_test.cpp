@@ -21,6 +21,16 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+// The program under test is built with the same sanitizers, which reserve terabytes of address
+// space at start: a limit on it cannot be tested there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VUROVAZ_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VUROVAZ_SANITIZED 1
+#endif
+#endif
+
 namespace vurovaz::preview {
 namespace {
 
@@ -512,6 +522,9 @@ TEST_F(PreviewProgram, AWriteThatFailsLeavesTheOldFile) {
 // The sheet is written a row of pictures at a time: a database of many empty records, whose
 // sheet would once take gigabytes, fits in a small address space.
 TEST_F(PreviewProgram, TheSheetOfManyRecordsFitsInBoundedMemory) {
+#ifdef VUROVAZ_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space at start";
+#endif
   test::TempDir dir;
   const std::vector<std::uint8_t> real = readFile(database());
   constexpr std::size_t kRecords = 8000, kHeader = 78, kEntry = 8;

@@ -27,6 +27,10 @@
 #include "imaging/resample.h"
 
 namespace vurovaz {
+
+// Test names and parameters print the level by name (found by argument-dependent look-up).
+static void PrintTo(VectorLevel level, std::ostream* out) { *out << vectorLevelName(level); }
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
