@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 #ifdef _WIN32
 #include <io.h>
@@ -14,18 +12,6 @@
 #include "command_line.h"
 
 namespace vurovaz::cli {
-
-Language languageOfArguments(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word == "--") break;
-    std::string_view value;
-    if (word == "--lang" && i + 1 < argc) value = argv[i + 1];
-    if (word.starts_with("--lang=")) value = word.substr(7);
-    if (const auto language = languageNamed(value)) return *language;
-  }
-  return languageFromEnvironment(std::getenv);
-}
 
 bool standardOutputWritten(Language language) {
   const bool failedBefore = std::ferror(stdout) != 0;

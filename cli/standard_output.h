@@ -8,10 +8,6 @@
 
 namespace vurovaz::cli {
 
-// The language of the run's messages before a command has read its options: "--lang ja" (or
-// "--lang=ja") among the arguments, else the locale's.
-[[nodiscard]] Language languageOfArguments(int argc, const char* const* argv);
-
 // Flushes standard output. False, with "cannot write to standard output: reason" printed in
 // language, when the flush or an earlier write to it failed (full, closed, a disk that filled up),
 // so the listing is not whole. A broken pipe is the reader's choice to stop: no message, true.

@@ -197,7 +197,7 @@ TEST(CheckPair, FlagsWhatTheHandheldCannotHoldAndPairsOfTwoRuns) {
 // --game compares with those and reports the rest as missing, so both say status 1.
 TEST(CheckPair, AGameOfMoreThan2047PicturesConvertsToItsFirst2047AndFailsTheSameWay) {
   test::TempDir dir;
-  const ProgramRun converted = convertedGame(dir.path(), gamewriter::sampleGame({.pictures = 2060}));
+  const ProgramRun converted = convertedGame(dir.path(), gamewriter::sampleGameOutline({.pictures = 2060}));
   EXPECT_EQ(converted.status, 1) << converted.err;
   EXPECT_NE(converted.err.find("(2047 pictures, "), std::string::npos) << converted.err;
   EXPECT_NE(converted.err.find("pictures past the 2047 the image database holds left out"), std::string::npos)
