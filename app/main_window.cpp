@@ -57,6 +57,19 @@ void MainWindow::fitFrameToPanel() {
   MoveWindow(panel_, 0, 0, width, height, TRUE);
 }
 
+void MainWindow::fitFrameToScaledPanel() {
+  // The system metrics are those of the system's DPI, not the new screen's: the frame's own
+  // edges are measured instead.
+  RECT frame{}, client{}, panel{};
+  GetWindowRect(window_, &frame);
+  GetClientRect(window_, &client);
+  GetWindowRect(panel_, &panel);
+  const int width = (panel.right - panel.left) + (frame.right - frame.left) - client.right;
+  const int height = (panel.bottom - panel.top) + (frame.bottom - frame.top) - client.bottom;
+  SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  MoveWindow(panel_, 0, 0, panel.right - panel.left, panel.bottom - panel.top, TRUE);
+}
+
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -80,7 +93,7 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-      if (panel_ != nullptr) fitFrameToPanel();
+      if (panel_ != nullptr) fitFrameToScaledPanel();
       return 0;
     }
     case WM_SETFOCUS:

@@ -27,6 +27,7 @@ class MainWindow {
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void onCommand(WORD command);
   void fitFrameToPanel();
+  void fitFrameToScaledPanel();
 
   AppContext& context_;
   HWND window_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -18,19 +19,13 @@ namespace {
 
 // Converts every picture into a record of database, on the job's thread or ahead of it on the
 // pool's workers; either way the panel sees every picture in catalog order from this thread.
-// Returns false after a reported failure; workers receives the pool's size once it has one.
-[[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, int span, int base,
-                                   OutputDatabase& database, unsigned& workers) {
+// Returns false after a reported failure.
+// wanted: the workers asked for; opened: as many as the descriptors allow.
+[[nodiscard]] bool convertPictures(JobContext& context, const ImageCatalog& catalog, PicturePool& pool,
+                                   unsigned wanted, unsigned opened, int span, int base,
+                                   OutputDatabase& database) {
   const std::size_t count = catalogCount(catalog);
-  const unsigned wanted = pictureWorkers(context.settings().workers, count);
-  // Each worker holds an archive open while it reads: no more of them than descriptors are free.
-  const std::size_t descriptors = freeDescriptors();
-  const unsigned opened =
-      descriptors > kDescriptorsBesideWorkers + 1
-          ? static_cast<unsigned>(std::min<std::size_t>(wanted, descriptors - kDescriptorsBesideWorkers))
-          : 1;
-  PicturePool pool(context.settings(), catalog, count, opened);
-  workers = pool.workersWithBuffers();
+  const unsigned workers = pool.workersWithBuffers();
   if (const unsigned running = std::max<unsigned>(static_cast<unsigned>(pool.threads()), 1);
       running < wanted) {
     context.report({.code = DiagCode::fewerWorkers,
@@ -74,20 +69,53 @@ namespace {
 
 }  // namespace
 
+bool imagesMayBeginAhead() { return freeDescriptors() >= kPlentyOfDescriptors; }
+
 int convertImages(JobContext& context, const ImageCatalog& catalog, int span, int base) {
+  return ImageStep(context.settings(), catalog).finish(context, span, base);
+}
+
+ImageStep::ImageStep(const JobSettings& settings, const ImageCatalog& catalog) : catalog_(catalog) {
+  const std::size_t count = catalogCount(catalog);
+  if (count == 0) return;
+  wanted_ = pictureWorkers(settings.workers, count);
+  // Each worker holds an archive open while it reads: no more of them than descriptors are free.
+  const std::size_t descriptors = freeDescriptors();
+  opened_ =
+      descriptors > kDescriptorsBesideWorkers + 1
+          ? static_cast<unsigned>(std::min<std::size_t>(wanted_, descriptors - kDescriptorsBesideWorkers))
+          : 1;
+  try {
+    pool_ = std::make_unique<PicturePool>(settings, catalog, count, opened_);
+  } catch (const std::bad_alloc&) {
+    pool_.reset();  // finish reports it, as the image step's own shortage
+  }
+}
+
+ImageStep::~ImageStep() = default;
+
+int ImageStep::finish(JobContext& context, int span, int base) {
+  std::unique_ptr<PicturePool> pool = std::move(pool_);
   OutputDatabase database(kImageDatabase);
 
   // No picture at all means the archives were not found or not readable (each reported while
   // the catalog was built): an existing database is never replaced by an empty one.
-  if (catalogCount(catalog) == 0) {
+  if (catalogCount(catalog_) == 0) {
     context.report({.code = DiagCode::noPictures, .path = context.settings().gameFolder + "Image"});
     return 1;
   }
   unsigned workers = 0;  // the pool's, once it has its buffers
+  if (!pool) {
+    context.report({.code = DiagCode::imagesOutOfMemory});
+    return 1;
+  }
   try {
-    if (!convertPictures(context, catalog, span, base, database, workers)) return 1;
+    workers = pool->workersWithBuffers();
+    const bool converted = convertPictures(context, catalog_, *pool, wanted_, opened_, span, base, database);
+    pool.reset();  // the workers stop and their buffers go before the file is written
+    if (!converted) return 1;
   } catch (const std::bad_alloc&) {
-    // The pool and the pictures' buffers are released by now; the database goes with this call.
+    pool.reset();
     if (workers >= 2) {
       context.report(
           {.code = DiagCode::workersOutOfMemory, .detail = std::to_string(workers / 2), .count = workers});

@@ -80,15 +80,25 @@ InflateResult inflateDataBlock(ByteSource& source, MutableByteSpan readBuffer, M
   return {PictureStatus::ok, inflated, {}};
 }
 
-PictureBuffers::PictureBuffers()
-    : read_(kArchiveReadBytes),
-      // Not cleared: only what a block's reads fill is used, and pages never filled stay unmapped.
+PictureBuffers::PictureBuffers() : PictureBuffers(Uncleared{}) { clear(); }
+
+PictureBuffers::PictureBuffers(Uncleared)
+    : read_(std::make_unique_for_overwrite<std::uint8_t[]>(kArchiveReadBytes)),
       stream_(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamReadBytes)),
-      pixels_(kPictureBufferBytes),
-      stage_(kStageBytes),
-      record_(kRecordBufferBytes) {
-  canvas_.pixels = pixels_;
-  canvas_.stage = stage_;
+      pixels_(std::make_unique_for_overwrite<std::uint8_t[]>(kPictureBufferBytes)),
+      stage_(std::make_unique_for_overwrite<std::uint8_t[]>(kStageBytes)),
+      record_(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordBufferBytes)) {
+  canvas_.pixels = {pixels_.get(), kPictureBufferBytes};
+  canvas_.stage = {stage_.get(), kStageBytes};
+}
+
+void PictureBuffers::clear() noexcept {
+  // The read-ahead is left as it is: only what a block's reads fill is used, and pages never
+  // filled stay unmapped.
+  std::fill_n(read_.get(), kArchiveReadBytes, std::uint8_t{0});
+  std::fill_n(pixels_.get(), kPictureBufferBytes, std::uint8_t{0});
+  std::fill_n(stage_.get(), kStageBytes, std::uint8_t{0});
+  std::fill_n(record_.get(), kRecordBufferBytes, std::uint8_t{0});
 }
 
 InflateResult PictureBuffers::inflateBlock(ByteSource& source, std::size_t readAhead,

@@ -82,13 +82,20 @@ struct InflateResult {
 // The fixed buffers of a conversion, allocated once and reused for every picture.
 class PictureBuffers {
  public:
+  struct Uncleared {};
+  // The buffers, cleared.
   PictureBuffers();
+  // The buffers, to be cleared by clear before the first picture: on the thread that converts
+  // with them, so that workers clear theirs side by side.
+  explicit PictureBuffers(Uncleared);
+  // Sets every buffer a picture's steps read to zero, as the first picture finds them.
+  void clear() noexcept;
   PictureBuffers(const PictureBuffers&) = delete;
   PictureBuffers& operator=(const PictureBuffers&) = delete;
 
   [[nodiscard]] Canvas& canvas() noexcept { return canvas_; }
-  [[nodiscard]] MutableByteSpan readBuffer() noexcept { return read_; }
-  [[nodiscard]] MutableByteSpan recordBuffer() noexcept { return record_; }
+  [[nodiscard]] MutableByteSpan readBuffer() noexcept { return {read_.get(), kArchiveReadBytes}; }
+  [[nodiscard]] MutableByteSpan recordBuffer() noexcept { return {record_.get(), kRecordBufferBytes}; }
   [[nodiscard]] bool hasFastInflater() const noexcept { return fast_.available(); }
 
   // Reads readAhead bytes of the block (fewer at the end of the data) and inflates its stream
@@ -97,12 +104,12 @@ class PictureBuffers {
   [[nodiscard]] InflateResult inflateBlock(ByteSource& source, std::size_t readAhead, MutableByteSpan output);
 
  private:
-  std::vector<std::uint8_t> read_;
+  std::unique_ptr<std::uint8_t[]> read_;    // kArchiveReadBytes
   std::unique_ptr<std::uint8_t[]> stream_;  // kStreamReadBytes: the read-ahead
   FastInflater fast_;
-  std::vector<std::uint8_t> pixels_;
-  std::vector<std::uint8_t> stage_;
-  std::vector<std::uint8_t> record_;
+  std::unique_ptr<std::uint8_t[]> pixels_;  // kPictureBufferBytes
+  std::unique_ptr<std::uint8_t[]> stage_;   // kStageBytes
+  std::unique_ptr<std::uint8_t[]> record_;  // kRecordBufferBytes
   Canvas canvas_;
 };
 

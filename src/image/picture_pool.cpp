@@ -17,7 +17,9 @@ namespace vurovaz {
 
 namespace {
 
-constexpr std::size_t kSlotsPerWorker = 2;
+// Pictures differ several times over in cost: with a deeper ring the others keep working past a
+// slow one instead of waiting for the taker to get by it.
+constexpr std::size_t kSlotsPerWorker = 4;
 
 // Keeps the compressor's warnings for the taker to show.
 class WarningList final : public CompressNotifier {
@@ -97,15 +99,15 @@ PicturePool::PicturePool(const JobSettings& settings, const ImageCatalog& catalo
   if (threads_.empty()) {
     slots_.resize(1);
     buffers_.resize(1);
+    buffers_.front()->clear();
   }
 }
 
 void PicturePool::allocate(unsigned workers) {
   slots_.resize(workers >= 2 ? std::size_t{workers} * kSlotsPerWorker : 1);
-  if (workers >= 2)
-    for (Slot& slot : slots_) slot.record.resize(kRecordBufferBytes);
   buffers_.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w) buffers_.push_back(std::make_unique<PictureBuffers>());
+  for (unsigned w = 0; w < workers; ++w)
+    buffers_.push_back(std::make_unique<PictureBuffers>(PictureBuffers::Uncleared{}));
 }
 
 // Fewer threads than asked for (the system refused one, or the memory for its stack): those
@@ -148,22 +150,32 @@ const PictureOutcome& PicturePool::take(std::size_t index) {
     return slot.outcome;
   }
   std::unique_lock lock(mutex_);
-  taken_ = index;  // the slot of the picture before is free again
-  released_.notify_all();
+  taken_ = index;  // the slot of the picture before is free again, for one more picture
+  if (idleWorkers_ > 0) released_.notify_one();
   Slot& slot = slots_[index % slots_.size()];
-  delivered_.wait(lock, [&] { return slot.ready && slot.picture == index; });
+  if (!(slot.ready && slot.picture == index)) {
+    awaited_ = index;
+    delivered_.wait(lock, [&] { return slot.ready && slot.picture == index; });
+    awaited_ = kNoPicture;
+  }
   if (slot.outcome.exception) std::rethrow_exception(slot.outcome.exception);
   return slot.outcome;
 }
 
 void PicturePool::work(PictureBuffers& buffers) {
+  buffers.clear();  // here, not before the threads start: the workers clear theirs side by side
   PictureOutcome outcome;
   OpenArchive archive;
   for (;;) {
     std::size_t picture = 0;
     {
       std::unique_lock lock(mutex_);
-      released_.wait(lock, [&] { return stopping_ || next_ >= count_ || next_ < taken_ + slots_.size(); });
+      const auto mayStart = [&] { return stopping_ || next_ >= count_ || next_ < taken_ + slots_.size(); };
+      if (!mayStart()) {
+        ++idleWorkers_;
+        released_.wait(lock, mayStart);
+        --idleWorkers_;
+      }
       if (stopping_ || next_ >= count_) return;
       picture = next_++;
     }
@@ -174,18 +186,25 @@ void PicturePool::work(PictureBuffers& buffers) {
       outcome.record = {};
     }
     // The slot's last picture was taken and left behind, so the slot is this worker's alone.
+    // Its record buffer grows to the largest record it has held and is reused from then on.
     Slot& slot = slots_[picture % slots_.size()];
-    const std::size_t length = outcome.record.size();
-    std::copy(outcome.record.begin(), outcome.record.end(), slot.record.begin());
+    try {
+      slot.record.assign(outcome.record.begin(), outcome.record.end());
+    } catch (...) {
+      outcome.exception = std::current_exception();
+      slot.record.clear();
+    }
     std::swap(slot.outcome, outcome);
-    slot.outcome.record = ByteSpan(slot.record).first(length);
+    slot.outcome.record = slot.record;
     outcome.exception = nullptr;
+    bool awaited = false;
     {
       const std::lock_guard lock(mutex_);
       slot.picture = picture;
       slot.ready = true;
+      awaited = awaited_ == picture;
     }
-    delivered_.notify_all();
+    if (awaited) delivered_.notify_one();
   }
 }
 

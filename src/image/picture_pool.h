@@ -3,8 +3,9 @@
 // (its failure, the compressor's warnings) travels with its outcome, and the taker shows it, so
 // the panel sees what a conversion on the job's thread alone would show.
 //
-// Each worker owns its picture buffers; finished records wait in a fixed ring of record buffers,
-// two per worker, so a worker is at most that far ahead of the taker.
+// Each worker owns its picture buffers; finished records wait in a fixed ring of slots, four per
+// worker, so a worker is at most that far ahead of the taker. Each side wakes the other only
+// when it waits: a worker for a free slot, the taker for the very picture delivered.
 //
 // Running short of memory or threads is not fatal: the pool takes as many workers as it can have
 // buffers and threads for, down to none (the taker converts), and an exception in a worker
@@ -100,9 +101,11 @@ class PicturePool {
   }
 
  private:
+  static constexpr std::size_t kNoPicture = SIZE_MAX;
+
   struct Slot {
     PictureOutcome outcome;
-    std::vector<std::uint8_t> record;  // kRecordBufferBytes
+    std::vector<std::uint8_t> record;  // the outcome's record
     std::size_t picture = 0;           // which picture the slot holds once ready
     bool ready = false;
   };
@@ -123,6 +126,8 @@ class PicturePool {
   std::condition_variable released_;   // the taker moved on, or the pool stops
   std::size_t next_ = 0;               // the next picture a worker starts
   std::size_t taken_ = 0;              // pictures before this one need no slot any more
+  std::size_t awaited_ = kNoPicture;   // the picture the taker waits for
+  unsigned idleWorkers_ = 0;           // workers waiting for a free slot
   bool stopping_ = false;
 
   std::size_t nextTake_ = 0;  // the taker's thread only

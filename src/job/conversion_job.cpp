@@ -184,14 +184,25 @@ void ConversionJob::runJob() {
     return !catalogued || guarded(context, DiagCode::scenarioOutOfMemory,
                                   [&] { return steps_.convertScenario(context, catalog, span, 0); }) == 1;
   };
+  ImageStepAhead imagesAhead;  // begun before the scenario step, when the steps can
   const auto images = [&](int span, int base) {
-    return !catalogued || guarded(context, DiagCode::imagesOutOfMemory,
-                                  [&] { return steps_.convertImages(context, catalog, span, base); }) == 1;
+    return !catalogued || guarded(context, DiagCode::imagesOutOfMemory, [&] {
+                            return imagesAhead ? imagesAhead(context, span, base)
+                                               : steps_.convertImages(context, catalog, span, base);
+                          }) == 1;
   };
   switch (settings_.fileSet) {
     case kFileSetAll:
+      if (catalogued && steps_.beginImages) {
+        try {
+          imagesAhead = steps_.beginImages(settings_, catalog);
+        } catch (const std::bad_alloc&) {
+          // The image step begins in its turn instead, and may find the memory then.
+        }
+      }
       outcome.scenarioFailed = scenario(500);
       outcome.imagesFailed = images(500, 500);
+      imagesAhead = nullptr;  // its workers read the catalog
       break;
     case kFileSetScenarioOnly:
       outcome.scenarioFailed = scenario(1000);

@@ -1,5 +1,7 @@
 #include "job/job_steps.h"
 
+#include <memory>
+
 #include "base/paths.h"
 #include "image/catalog.h"
 #include "image/convert_images.h"
@@ -31,6 +33,12 @@ JobSteps productionSteps() {
   steps.freeCatalog = freeCatalog;
   steps.convertScenario = convertScenario;
   steps.convertImages = convertImages;
+  steps.beginImages = [](const JobSettings& settings, const ImageCatalog& catalog) -> ImageStepAhead {
+    if (!imagesMayBeginAhead()) return {};
+    // shared: a std::function is copyable, the step and its workers are not
+    auto step = std::make_shared<ImageStep>(settings, catalog);
+    return [step](JobContext& context, int span, int base) { return step->finish(context, span, base); };
+  };
   return steps;
 }
 

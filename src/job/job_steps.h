@@ -8,6 +8,9 @@ namespace vurovaz {
 
 class JobContext;
 struct ImageCatalog;
+struct JobSettings;
+
+using ImageStepAhead = std::function<int(JobContext&, int, int)>;
 
 struct JobSteps {
   // Whether the game folder holds any of the game's archives; the start command refuses it if not.
@@ -19,6 +22,11 @@ struct JobSteps {
   // (context, catalog, span, base): 1 when a reported failure ended the conversion early.
   std::function<int(JobContext&, const ImageCatalog&, int, int)> convertScenario;
   std::function<int(JobContext&, const ImageCatalog&, int, int)> convertImages;
+  // Optional: in a run of both databases, begins the image step before the scenario step, so
+  // that pictures are converted while the scenario is, and returns the image step (context,
+  // span, base), run then in place of convertImages, or none: the image step begins in its turn.
+  // Nothing reaches the panel before the image step.
+  std::function<ImageStepAhead(const JobSettings&, const ImageCatalog&)> beginImages;
 };
 
 // The steps of the real program.

@@ -121,10 +121,14 @@ struct RunFiles {
   std::vector<std::string> calls;
 };
 
-RunFiles runJob(const std::string& game, ModeCode mode, FileSet files, unsigned workers) {
+// ahead: the image step begins before the scenario step, as the real steps do; without it the
+// image step begins in its turn.
+RunFiles runJob(const std::string& game, ModeCode mode, FileSet files, unsigned workers, bool ahead = true) {
   test::TempDir out;
   OneThreadPanel panel;
-  ConversionJob job(panel, productionSteps());
+  JobSteps steps = productionSteps();
+  if (!ahead) steps.beginImages = nullptr;
+  ConversionJob job(panel, std::move(steps));
   job.settings().gameFolder = game;
   job.settings().outputFolder = out.path().string();
   job.settings().modeCode = mode;
@@ -146,19 +150,53 @@ TEST_P(ParallelConversion, WritesTheSameDatabasesForEveryFileSet) {
     const RunFiles alone = runJob(game.folder(), GetParam(), files, 1);
     EXPECT_EQ(alone.imagesWritten, files != kFileSetScenarioOnly);
     EXPECT_EQ(alone.scenarioWritten, files != kFileSetImagesOnly);
-    for (const unsigned workers : {2u, 64u}) {
-      SCOPED_TRACE(std::to_string(workers) + " workers");
-      const RunFiles parallel = runJob(game.folder(), GetParam(), files, workers);
-      EXPECT_EQ(parallel.imagesWritten, alone.imagesWritten);
-      EXPECT_TRUE(parallel.images == alone.images);
-      EXPECT_TRUE(parallel.scenario == alone.scenario);
-      EXPECT_EQ(parallel.calls, alone.calls);
+    for (const bool ahead : {true, false}) {
+      for (const unsigned workers : {2u, 64u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers" + (ahead ? "" : ", images begun in their turn"));
+        const RunFiles parallel = runJob(game.folder(), GetParam(), files, workers, ahead);
+        EXPECT_EQ(parallel.imagesWritten, alone.imagesWritten);
+        EXPECT_TRUE(parallel.images == alone.images);
+        EXPECT_TRUE(parallel.scenario == alone.scenario);
+        EXPECT_EQ(parallel.calls, alone.calls);
+      }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ParallelConversion, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return "mode" + std::to_string(info.param); });
+
+// A press during the scenario step, while the pictures begun ahead are being converted: they are
+// dropped, no image database is written, and the panel shows what it shows without a head start.
+TEST(ImagesBegunAhead, ACancelDuringTheScenarioStepDropsThem) {
+  test::TempDir game;
+  writeGame(game.path());
+  const auto run = [&](bool ahead) {
+    test::TempDir out;
+    OneThreadPanel panel;
+    JobSteps steps = productionSteps();
+    if (!ahead) steps.beginImages = nullptr;
+    ConversionJob* self = nullptr;
+    steps.convertScenario = [&self, inner = steps.convertScenario](
+                                JobContext& context, const ImageCatalog& catalog, int span, int base) {
+      const int result = inner(context, catalog, span, base);
+      self->requestCancel();
+      return result;
+    };
+    ConversionJob job(panel, std::move(steps));
+    self = &job;
+    job.settings().gameFolder = game.folder();
+    job.settings().outputFolder = out.path().string();
+    job.settings().workers = 64;
+    EXPECT_EQ(job.startOrCancel(), StartResult::started);
+    job.waitUntilIdle();
+    EXPECT_TRUE(job.lastRun().cancelled);
+    EXPECT_FALSE(fs::exists(out / "qlrimg.pdb"));
+    EXPECT_TRUE(fs::exists(out / "qlrscn.pdb")) << "the press came after the scenario's write";
+    return panel.calls();
+  };
+  EXPECT_EQ(run(true), run(false));
+}
 
 // The conversion alone over a catalog made by hand, so a test can put failures and warnings
 // where it wants them.

@@ -300,6 +300,62 @@ TEST(ConversionJob, ACatalogShortOfAnArchiveMakesNoDatabase) {
   expectIdle(job, panel);
 }
 
+// In a run of both databases the image step is begun before the scenario step, over the same
+// catalog, and then runs in place of convertImages, its result taken as the image step's; a run
+// of one database, or a catalog that is not whole, begins nothing ahead.
+TEST(ConversionJob, TheImageStepBeginsAheadOfTheScenarioOnlyInARunOfBoth) {
+  const struct {
+    FileSet fileSet;
+    bool catalogWhole;
+    Calls steps;
+    bool imagesFailed;
+  } cases[] = {
+      {kFileSetAll, true, {"begin images", "scenario 500+0", "images ahead 500+500"}, true},
+      {kFileSetScenarioOnly, true, {"scenario 1000+0"}, false},
+      {kFileSetImagesOnly, true, {"images 1000+0"}, false},
+      {kFileSetAll, false, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("file set " + std::to_string(c.fileSet) + (c.catalogWhole ? "" : ", catalog not whole"));
+    InputPanel panel;
+    panel.inputs.fileSet = c.fileSet;
+    Calls steps;  // appended to on the job's thread only
+    const ImageCatalog* scenarioCatalog = nullptr;
+    const ImageCatalog* aheadCatalog = nullptr;
+    JobSteps fake = fakeSteps();
+    fake.buildCatalog = [&c](JobContext&, ImageCatalog& catalog) {
+      catalog.entries.assign(kCatalogCapacity, CatalogEntry{});
+      return c.catalogWhole ? 0 : 1;
+    };
+    fake.convertScenario = [&](JobContext&, const ImageCatalog& catalog, int span, int base) {
+      scenarioCatalog = &catalog;
+      steps.push_back("scenario " + std::to_string(span) + "+" + std::to_string(base));
+      return 0;
+    };
+    fake.convertImages = [&](JobContext&, const ImageCatalog&, int span, int base) {
+      steps.push_back("images " + std::to_string(span) + "+" + std::to_string(base));
+      return 0;
+    };
+    fake.beginImages = [&](const JobSettings& settings, const ImageCatalog& catalog) -> ImageStepAhead {
+      EXPECT_EQ(settings.fileSet, c.fileSet) << "the run's own settings";
+      aheadCatalog = &catalog;
+      steps.push_back("begin images");
+      return [&](JobContext&, int span, int base) {
+        steps.push_back("images ahead " + std::to_string(span) + "+" + std::to_string(base));
+        return 1;
+      };
+    };
+    ConversionJob job(panel, std::move(fake));
+    runToEnd(job);
+    EXPECT_EQ(steps, c.steps);
+    if (aheadCatalog != nullptr) {
+      EXPECT_EQ(aheadCatalog, scenarioCatalog);
+    }
+    EXPECT_EQ(job.lastRun().imagesFailed, c.imagesFailed);
+    expectIdle(job, panel);
+  }
+}
+
 TEST(ConversionJob, RunsAgainAfterACancelledRun) {
   InputPanel panel;
   Gate gate;
