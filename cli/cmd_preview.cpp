@@ -14,6 +14,7 @@
 #include "database_file.h"
 #include "game_catalog.h"
 #include "help_text.h"
+#include "imaging/compress.h"
 #include "job/job_steps.h"
 #include "path_text.h"
 #include "preview/preview.h"
@@ -61,7 +62,7 @@ preview::LabelFont loadLabelFont() {
                                    " のどれもありません)。何も書いていません"));
     return kExitUsage;
   }
-  GamePictures game = gamePictures(folder);
+  GamePictures game = gamePictures(folder, session.language);
   if (!game.complete) {
     session.error(session.text(
         "the game's catalog could not be read whole, so it cannot tell which pictures are transparent; "
@@ -116,29 +117,50 @@ preview::LabelFont loadLabelFont() {
   if (!options.sheet.empty() && !options.names.empty()) {
     font = loadLabelFont();
     if (font.empty())
-      printNote("the sheet shows picture numbers only: no label font for the names (the unifont package)");
+      session.note(session.text(
+          "the sheet shows picture numbers only: no label font for the names (the unifont package)",
+          "一覧には絵の番号だけを書きます: 名前を書くラベルのフォントがありません (unifont パッケージ)"));
     options.labelFont = &font;
   }
 
   const preview::PreviewReport report = preview::previewDatabase(images.view().records, options);
   if (report.guessed > 0) {
-    std::fprintf(
-        stderr,
-        "vurovaz: note: transparency guessed from the pixel values for %zu of %zu records (%zu taken as "
-        "transparent); give --game for the catalog's\n",
-        report.guessed, report.records, report.guessedTransparent);
+    const std::string guessed = std::to_string(report.guessed), all = std::to_string(report.records),
+                      clear = std::to_string(report.guessedTransparent);
+    session.note(session.text(
+        "transparency guessed from the pixel values for " + guessed + " of " + all + " records (" + clear +
+            " taken as transparent); give --game for the catalog's",
+        "透過を画素の値から推測しました: " + all + " 個のレコードのうち " + guessed + " 個 (透過と見たもの " +
+            clear + " 個)。--game を指定すると絵の一覧のとおりにします"));
   }
-  for (const auto& cut : report.cut) std::fprintf(stderr, "vurovaz: note: %s\n", cut.c_str());
-  for (const auto& problem : report.problems) printError(problem);
+  for (const auto& cut : report.cut) {
+    const std::string label = std::to_string(cut.record), picture = std::to_string(cut.record + 1),
+                      limit = std::to_string(kType3SizeLimit), rows = std::to_string(cut.shownRows),
+                      height = std::to_string(cut.height);
+    session.note(session.text("record " + label + " = picture " + picture + ": cut at " + limit +
+                                  " bytes by the converter's 64K limit; rows 1 to " + rows + " of " + height +
+                                  " show, the rest is striped",
+                              "レコード " + label + " = 絵 " + picture + ": 変換の 64K の上限により " +
+                                  limit + " バイトで切れています。" + height + " 行のうち 1 から " + rows +
+                                  " 行目を示し、残りは縞模様にします"));
+  }
+  for (const auto& problem : report.problems) session.error(problem);
   if (!report.writeFailure.empty()) {
     session.error(session.text("cannot write ", "書けません: ") + shown(report.writeFailure));
     return kExitFailure;
   }
-  if (!options.outFolder.empty())
-    std::printf(
-        "Wrote %zu of %zu pictures to %s (files named by picture number: record 0 = picture 1 = %s)\n",
-        report.written, report.records, shown(arguments.out).c_str(), preview::previewFileName(1).c_str());
-  if (report.sheetWritten) std::printf("Contact sheet: %s\n", shown(arguments.sheet).c_str());
+  const std::string folder = shown(arguments.out), first = preview::previewFileName(1);
+  const std::string written = std::to_string(report.written), all = std::to_string(report.records);
+  if (!options.outFolder.empty() && !session.quiet)
+    std::printf("%s\n",
+                session
+                    .text("Wrote " + written + " of " + all + " pictures to " + folder +
+                              " (files named by picture number: record 0 = picture 1 = " + first + ")",
+                          folder + " に " + all + " 枚のうち " + written +
+                              " 枚の絵を書きました (ファイル名は絵の番号: レコード 0 = 絵 1 = " + first + ")")
+                    .c_str());
+  if (report.sheetWritten && !session.quiet)
+    std::printf("%s%s\n", session.text("Contact sheet: ", "一覧: ").c_str(), shown(arguments.sheet).c_str());
   return report.problems.empty() && !gameLacking ? kExitOk : kExitFailure;
 }
 

@@ -449,14 +449,7 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
     shown[r] = 1;
     cellWidth = std::max(cellWidth, image->width);
     cellHeight = std::max(cellHeight, image->height);
-    if (record.cut) {
-      char note[160];
-      std::snprintf(note, sizeof note,
-                    ": cut at %u bytes by the converter's 64K limit; rows 1 to %zu of %d show, the rest is "
-                    "striped",
-                    unsigned(kType3SizeLimit), record.shownRows, record.decoded.height);
-      report.cut.push_back(recordLabel(r) + note);
-    }
+    if (record.cut) report.cut.push_back({r, record.shownRows, int(record.decoded.height)});
     if (!options.outFolder.empty()) {
       report.writeFailure = writePngFile(folder + previewFileName(r + 1), inputs, [&](ByteSink& sink) {
         return writePng(sink, *image, options.scale);

@@ -135,8 +135,13 @@ struct PreviewReport {
   std::size_t written = 0;             // PNG files written into the folder
   std::size_t guessed = 0;             // records whose transparency was guessed from their values
   std::size_t guessedTransparent = 0;  // of those, the ones taken as transparent
-  std::vector<std::string> cut;        // one line per record cut at the 64K limit: what it shows
-  std::vector<std::string> problems;   // one line per record that cannot be decoded
+  struct Cut {
+    std::size_t record = 0;
+    std::size_t shownRows = 0;  // rows 1 to shownRows show; the rest of the height is striped
+    int height = 0;
+  };
+  std::vector<Cut> cut;               // the records cut at the compressor's 64K limit
+  std::vector<std::string> problems;  // one line per record that cannot be decoded
   // The first file that could not be written, "path: reason"; nothing was written after it, and
   // it was left as it was.
   std::string writeFailure;

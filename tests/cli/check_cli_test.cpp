@@ -50,6 +50,7 @@ class Check : public ::testing::Test {
     root_ = new test::TempDir();
     ASSERT_EQ(convertedGame(small(), gamewriter::sampleGame()).status, 0);
     ASSERT_EQ(convertedGame(big(), gamewriter::sampleGame({.pictures = 90, .scripts = 20})).status, 0);
+    ASSERT_EQ(vurovaz("write-empty-db " + q(root_->path() / "empty.pdb")).status, 0);
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -84,6 +85,12 @@ TEST_F(Check, SaysWhatItCheckedAndWhatOnlyTheGameTells) {
        {"確認した事: ", "check --game DIR でゲームと比べます", "問題は見つかりませんでした。"},
        {"Checked", "No problems"},
        "LANG=ja_JP.UTF-8"},
+      {"an empty image database is said to hold no pictures",
+       "check " + q(root_->path() / "empty.pdb") + " " + q(small() / "qlrscn.pdb"),
+       1,
+       {"empty.pdb: the image database, no pictures, 80 bytes\n",
+        "picture 2 (record 1) lies beyond the image database's 0 pictures"},
+       {"records 0 to 0"}},
       {"with its game",
        pairOf(small(), small()) + " --game " + q(small() / "game"),
        0,

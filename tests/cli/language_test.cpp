@@ -225,7 +225,13 @@ TEST(Language, NotesAndErrorsOfTheCommandsInJapanese) {
     int status;
     bool report = false;  // what the command says is on standard output
   } runs[] = {
-      {"convert --game " + game + " --out " + out + " --files scenario --jobs 100", 0},
+      {"convert --game " + game + " --out " + out + " --jobs 100", 0},
+      {"preview " + test::shellQuoted(folder / "out" / "qlrimg.pdb") + " --out " +
+           test::shellQuoted(folder / "png"),
+       0},
+      {"preview " + test::shellQuoted(folder / "out" / "qlrimg.pdb") + " --out " +
+           test::shellQuoted(folder / "png"),
+       0, true},
       {"make-sample " + game, 1},
       {"make-sample --force " + test::shellQuoted(folder / "other"), 0, true},
       {"inspect " + test::shellQuoted(folder / "missing.pdb"), 1},

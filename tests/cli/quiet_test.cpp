@@ -29,10 +29,13 @@ TEST(Quiet, KeepsBackNotesWarningsAndReportsNotErrors) {
     std::string env = "";
     std::string shownOtherwise;  // what the run without -q says that -q keeps back
   } runs[] = {
-      {"convert --game " + game + " --out " + out + " --files scenario --jobs 100", "", "note: --jobs 100"},
+      {"convert --game " + game + " --out " + out + " --jobs 100", "", "note: --jobs 100"},
       {"convert --game " + game + " --out " + out + " --files scenario", "VUROVAZ_VECTOR_LEVEL=mmx",
        "warning: VUROVAZ_VECTOR_LEVEL=mmx"},
       {"make-sample --force " + game, "", "Wrote a sample game"},
+      {"preview " + test::shellQuoted(folder / "out" / "qlrimg.pdb") + " --out " +
+           test::shellQuoted(folder / "png"),
+       "", "Wrote 26 of 26 pictures"},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.args);

@@ -380,8 +380,10 @@ TEST(PreviewDatabase, ShowsARecordCutAtTheSizeLimitAsCut) {
   const PreviewReport report = previewDatabase(views({record}), options);
   EXPECT_TRUE(report.problems.empty()) << report.problems[0];
   ASSERT_EQ(report.cut.size(), 1u);
-  EXPECT_NE(report.cut[0].find("record 0 = picture 1: cut at 65534 bytes"), std::string::npos)
-      << report.cut[0];
+  EXPECT_EQ(report.cut[0].record, 0u);
+  EXPECT_EQ(report.cut[0].height, 240);
+  EXPECT_GT(report.cut[0].shownRows, 0u);
+  EXPECT_LT(report.cut[0].shownRows, 240u);
   const auto image = test::decodePng(readFile(out.path() / previewFileName(1)));
   ASSERT_TRUE(image);
   const auto at = [&](int x, int y) {
@@ -598,6 +600,34 @@ TEST_F(PreviewProgram, AGameOfMoreThan2047PicturesShowsItsFirst2047AndFails) {
   EXPECT_NE(r.err.find("the previews show the database's 2047 pictures"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("guessed"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir.path() / "s.png"));
+}
+
+// What preview says after its work, in the run's language.
+TEST_F(PreviewProgram, SaysWhatItWroteInTheRunsLanguage) {
+  struct Case {
+    const char* lang;
+    std::vector<std::string> out, err, absent;
+  };
+  const Case cases[] = {
+      {"en",
+       {"Wrote 26 of 26 pictures to ", "Contact sheet: "},
+       {"vurovaz: note: transparency guessed from the pixel values for 26 of 26 records"},
+       {"枚"}},
+      {"ja",
+       {" に 26 枚のうち 26 枚の絵を書きました", "一覧: "},
+       {"透過を画素の値から推測しました: 26 個のレコードのうち 26 個"},
+       {"Wrote", "Contact sheet", "transparency"}},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const test::ProgramRun r = run(std::string("--lang ") + c.lang + " preview " + q(database()) + " --out " +
+                                   q(dir.path() / "p") + " --sheet " + q(dir.path() / "s.png"));
+    EXPECT_EQ(r.status, 0) << c.lang << "\n" << r.err;
+    for (const auto& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << c.lang << ": " << r.out;
+    for (const auto& text : c.err) EXPECT_NE(r.err.find(text), std::string::npos) << c.lang << ": " << r.err;
+    for (const auto& text : c.absent)
+      EXPECT_EQ((r.out + r.err).find(text), std::string::npos) << c.lang << ": " << r.out << r.err;
+  }
 }
 
 }  // namespace

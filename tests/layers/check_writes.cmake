@@ -24,7 +24,7 @@ file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*${SOURCE_SUFFIX} ${SOURCE_DIR}/src/
 set(failures "")
 foreach(source ${sources})
   file(RELATIVE_PATH relative ${SOURCE_DIR} ${source})
-  if(relative MATCHES "^src/pdb/atomic_file" OR relative IN_LIST pending)
+  if(relative MATCHES "^src/pdb/atomic_file")
     continue()
   endif()
   file(STRINGS ${source} lines)
