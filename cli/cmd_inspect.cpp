@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -63,44 +64,115 @@ namespace {
 // What each record of the two databases holds, in the numbering the other commands use.
 // scriptIds: the game's script id of each scenario record by index, when --game gave them.
 std::string recordMeaning(DatabaseKind kind, const PdbRecordView& record, std::size_t index,
-                          const std::vector<std::int32_t>& scriptIds) {
-  char text[48];
+                          const std::vector<std::int32_t>& scriptIds, const Session& session) {
+  char text[64];
   if (kind == DatabaseKind::image) {
-    std::snprintf(text, sizeof text, "picture %zu", index + 1);
+    std::snprintf(text, sizeof text, session.japanese() ? "画像 %zu" : "picture %zu", index + 1);
   } else if (kind == DatabaseKind::scenario && record.uniqueId == pdb::kDecodeTableUniqueId) {
-    std::snprintf(text, sizeof text, "decode table");
+    std::snprintf(text, sizeof text, "%s", session.japanese() ? "デコード表" : "decode table");
   } else if (kind == DatabaseKind::scenario) {
     if (index < scriptIds.size())
-      std::snprintf(text, sizeof text, "script row %zu = script %04d", index + 1,
-                    static_cast<int>(scriptIds[index]));
+      std::snprintf(text, sizeof text,
+                    session.japanese() ? "スクリプト行 %zu = スクリプト%04d" : "script row %zu = script %04d",
+                    index + 1, static_cast<int>(scriptIds[index]));
     else
-      std::snprintf(text, sizeof text, "script row %zu", index + 1);
+      std::snprintf(text, sizeof text, session.japanese() ? "スクリプト行 %zu" : "script row %zu", index + 1);
   } else {
     text[0] = '\0';
   }
   return text;
 }
 
-void printDatabase(const PdbFileView& file, const std::vector<std::int32_t>& scriptIds) {
+// The header's labels, English and Japanese, in the order printDatabase prints them.
+struct HeaderLabel {
+  std::string_view english;
+  std::string_view japanese;
+};
+enum HeaderRow : std::size_t {
+  kIs,
+  kName,
+  kType,
+  kCreator,
+  kAttributes,
+  kVersion,
+  kCreated,
+  kModified,
+  kBackedUp,
+  kRecords
+};
+constexpr HeaderLabel kHeaderLabels[] = {
+    {"this is", "種類"},       {"name", "名前"},         {"type", "タイプ"},
+    {"creator", "作成者"},     {"attributes", "属性"},   {"version", "版"},
+    {"created", "作成日時"},   {"modified", "更新日時"}, {"backed up", "バックアップ"},
+    {"records", "レコード数"},
+};
+
+// "label:" padded to one column width, counted in display columns.
+void printHeaderLine(const Session& session, HeaderRow row, const std::string& value) {
+  std::size_t width = 0;
+  for (const HeaderLabel& label : kHeaderLabels)
+    width = std::max(width, displayWidth(session.text(label.english, label.japanese)));
+  const std::string label = session.text(kHeaderLabels[row].english, kHeaderLabels[row].japanese) + ":";
+  const std::size_t pad = width + 2 - std::min(width + 1, displayWidth(label));
+  std::printf("%s%*s%s\n", label.c_str(), static_cast<int>(pad), "", value.c_str());
+}
+
+void printDatabase(const PdbFileView& file, const std::vector<std::int32_t>& scriptIds,
+                   const Session& session) {
   const DatabaseKind kind = databaseKind(file);
-  std::printf("this is:    %s\n", databaseDescription(file).c_str());
-  std::printf("name:       %s\n", cp932ToUtf8(visibleText(file.name(), TextEncoding::cp932)).c_str());
-  std::printf("type:       %s\n", codeText(file.type).c_str());
-  std::printf("creator:    %s\n", codeText(file.creator).c_str());
-  std::printf("attributes: 0x%04X\n", file.attributes);
-  std::printf("version:    %u\n", file.version);
-  std::printf("created:    %s\n", dateText(file.creationDate).c_str());
-  std::printf("modified:   %s\n", dateText(file.modificationDate).c_str());
-  std::printf("backed up:  %s\n", dateText(file.backupDate).c_str());
-  std::printf("records:    %zu\n", file.records.size());
+  char number[24];
+  printHeaderLine(session, kIs, databaseDescription(file, session.language));
+  printHeaderLine(session, kName, cp932ToUtf8(visibleText(file.name(), TextEncoding::cp932)));
+  printHeaderLine(session, kType, codeText(file.type));
+  printHeaderLine(session, kCreator, codeText(file.creator));
+  std::snprintf(number, sizeof number, "0x%04X", file.attributes);
+  printHeaderLine(session, kAttributes, number);
+  printHeaderLine(session, kVersion, std::to_string(file.version));
+  printHeaderLine(session, kCreated, dateText(file.creationDate));
+  printHeaderLine(session, kModified, dateText(file.modificationDate));
+  printHeaderLine(session, kBackedUp, dateText(file.backupDate));
+  printHeaderLine(session, kRecords, std::to_string(file.records.size()));
   if (file.records.empty()) return;
   if (kind != DatabaseKind::other)
-    std::puts("Records count from 0; picture numbers and script rows, as scripts use them, from 1.");
-  std::printf("%6s  %-10s  %10s  %-5s  %-9s  %s\n", "record", "offset", "size", "attr", "unique id", "holds");
+    std::puts(session
+                  .text("Records count from 0; picture numbers and script rows, as scripts use them, from 1.",
+                        "レコードは 0 から、画像番号とスクリプト行はスクリプトと同じく 1 から数えます。")
+                  .c_str());
+  // The columns are as wide as their values or their heads, whichever is wider in the language.
+  struct Column {
+    std::string_view english;
+    std::string_view japanese;
+    std::size_t valueWidth;
+    bool right;  // numbers right-aligned, codes left
+  };
+  constexpr Column kColumns[] = {
+      {"record", "レコード", 6, true}, {"offset", "オフセット", 10, false}, {"size", "サイズ", 10, true},
+      {"attr", "属性", 5, false},      {"unique id", "固有 ID", 9, false},
+  };
+  const auto padded = [](const std::string& text, std::size_t width, bool right) {
+    const std::string pad(width - std::min(width, displayWidth(text)), ' ');
+    return right ? pad + text : text + pad;
+  };
+  std::string head;
+  std::size_t widths[std::size(kColumns)];
+  for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+    const std::string name = session.text(kColumns[c].english, kColumns[c].japanese);
+    widths[c] = std::max(kColumns[c].valueWidth, displayWidth(name));
+    head += padded(name, widths[c], kColumns[c].right) + "  ";
+  }
+  std::printf("%s%s\n", head.c_str(), session.text("holds", "中身").c_str());
   for (std::size_t i = 0; i < file.records.size(); ++i) {
     const PdbRecordView& record = file.records[i];
-    std::printf("%6zu  0x%08X  %10zu  0x%02X   0x%06X   %s\n", i, record.offset, record.bytes.size(),
-                record.attributes, record.uniqueId, recordMeaning(kind, record, i, scriptIds).c_str());
+    char offset[16], attributes[8], uniqueId[16];
+    std::snprintf(offset, sizeof offset, "0x%08X", record.offset);
+    std::snprintf(attributes, sizeof attributes, "0x%02X", record.attributes);
+    std::snprintf(uniqueId, sizeof uniqueId, "0x%06X", record.uniqueId);
+    const std::string values[] = {std::to_string(i), offset, std::to_string(record.bytes.size()), attributes,
+                                  uniqueId};
+    std::string row;
+    for (std::size_t c = 0; c < std::size(kColumns); ++c)
+      row += padded(values[c], widths[c], kColumns[c].right) + "  ";
+    std::printf("%s%s\n", row.c_str(), recordMeaning(kind, record, i, scriptIds, session).c_str());
   }
 }
 
@@ -206,7 +278,7 @@ void addInspectCommand(CLI::App& app, int& exitCode, const Session& session) {
           printJson(databaseJson(*path, file.view(), scriptIds), session.language) ? kExitOk : kExitFailure;
       return;
     }
-    printDatabase(file.view(), scriptIds);
+    printDatabase(file.view(), scriptIds, session);
     exitCode = kExitOk;
   });
 }

@@ -234,6 +234,8 @@ TEST(Language, NotesAndErrorsOfTheCommandsInJapanese) {
        0, true},
       {"make-sample " + game, 1},
       {"make-sample --force " + test::shellQuoted(folder / "other"), 0, true},
+      {"inspect " + test::shellQuoted(folder / "out" / "qlrimg.pdb"), 0, true},
+      {"inspect " + test::shellQuoted(folder / "out" / "qlrscn.pdb") + " --game " + game, 0, true},
       {"inspect " + test::shellQuoted(folder / "missing.pdb"), 1},
       {"inspect " + test::shellQuoted(folder / "game" / "system" / "text_data.wbc"), 1},
       {"dump-scenario " + test::shellQuoted(folder / "out" / "qlrscn.pdb") + " --images " +
