@@ -28,19 +28,41 @@ case "${1:-build}" in
   *) echo "usage: $0 build|package|test" >&2; exit 2 ;;
 esac
 
+# The tests read the system's Japanese texts (error reasons) and run Wine in a Japanese and an
+# English locale; Debian's locales package generates none of them by itself.
+test_locales=(ja_JP en_US)
+
 missing=()
 for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+missing_locales=()
+if [[ ${1:-build} == test ]]; then
+  for locale_name in "${test_locales[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$locale_name.utf8" || missing_locales+=("$locale_name")
+  done
+fi
+[[ ${#missing[@]} -eq 0 && ${#missing_locales[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -ne 0 ]]; then
-  echo "These packages are missing. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "These packages are missing. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+  fi
+  for locale_name in "${missing_locales[@]}"; do
+    echo "The $locale_name.UTF-8 locale is missing. Generate it with:" >&2
+    echo "  sudo localedef -i $locale_name -f UTF-8 $locale_name.UTF-8" >&2
+  done
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-echo "Installing: ${missing[*]}"
-apt-get update -qq
-apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  export DEBIAN_FRONTEND=noninteractive
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+for locale_name in "${missing_locales[@]}"; do
+  echo "Generating the $locale_name.UTF-8 locale"
+  localedef -i "$locale_name" -f UTF-8 "$locale_name.UTF-8"
+done

@@ -21,7 +21,7 @@ wine=$(command -v wine64 || true)
 wineserver=$(command -v wineserver || true)
 [[ -n $wineserver ]] || wineserver=/usr/lib/wine/wineserver
 [[ -x $wine && -x $wineserver ]] || fail "wine64 and wineserver not found"
-locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' || fail "the ja_JP.UTF-8 locale is missing (tests/windows/run.sh makes it)"
+locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' || fail "the ja_JP.UTF-8 locale is missing (tools/install-deps.sh test makes it)"
 
 WINEPREFIX=$out/prefix "$wineserver" -k >/dev/null 2>&1 || true
 rm -rf "$out"

@@ -28,14 +28,6 @@ fail() { printf '\nFAIL: %s\n' "$*" >&2; exit 1; }
 
 # --- what the test needs -------------------------------------------------------------------
 tools/install-deps.sh test
-for locale_name in ja_JP en_US; do
-  if ! locale -a 2>/dev/null | grep -qix "$locale_name.utf8"; then
-    [[ $(id -u) -eq 0 ]] ||
-      fail "the $locale_name.UTF-8 locale is missing; generate it with: sudo localedef -i $locale_name -f UTF-8 $locale_name.UTF-8"
-    say "generating the $locale_name.UTF-8 locale"
-    localedef -i "$locale_name" -f UTF-8 "$locale_name.UTF-8"
-  fi
-done
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || wine=/usr/lib/wine/wine64
 wineserver=$(command -v wineserver || true)
