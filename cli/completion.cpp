@@ -188,24 +188,24 @@ struct CommandInfo {
 }
 
 [[nodiscard]] std::string zshSpecs(const CommandInfo& info, const std::vector<CommandInfo>& infos) {
-  std::string specs;
+  std::string entries;
   for (const OptionInfo& option : info.options) {
-    std::string spec;
+    std::string entry;
     if (option.names.size() > 1) {
       std::string all;
       for (const std::string& name : option.names) all += (all.empty() ? "" : " ") + name;
       std::string braces;
       for (const std::string& name : option.names) braces += (braces.empty() ? "" : ",") + name;
-      spec = "'(" + all + ")'{" + braces + "}'";
+      entry = "'(" + all + ")'{" + braces + "}'";
     } else {
-      spec = "'" + option.names.front();
+      entry = "'" + option.names.front();
     }
-    spec += "[" + zshText(option.description) + "]";
+    entry += "[" + zshText(option.description) + "]";
     if (option.takesValue)
-      spec += ":" + zshText(option.names.back().substr(2)) + ":" + zshAction(option, infos);
-    specs += " \\\n    " + spec + "'";
+      entry += ":" + zshText(option.names.back().substr(2)) + ":" + zshAction(option, infos);
+    entries += " \\\n    " + entry + "'";
   }
-  return specs;
+  return entries;
 }
 
 [[nodiscard]] std::string zshScript(const std::vector<CommandInfo>& infos) {
@@ -239,10 +239,11 @@ struct CommandInfo {
       case ValueKind::none:
         break;
     }
-    std::string specs = zshSpecs(info, infos);
-    for (std::size_t at = specs.find("\n    "); at != std::string::npos; at = specs.find("\n    ", at + 1))
-      specs.insert(at + 1, "        ");
-    text += "        " + info.name + ")\n          _arguments" + specs + positional + " ;;\n";
+    std::string entries = zshSpecs(info, infos);
+    for (std::size_t at = entries.find("\n    "); at != std::string::npos;
+         at = entries.find("\n    ", at + 1))
+      entries.insert(at + 1, "        ");
+    text += "        " + info.name + ")\n          _arguments" + entries + positional + " ;;\n";
   }
   text += "      esac ;;\n  esac\n}\n_" + program + " \"$@\"\n";
   return text;

@@ -267,13 +267,13 @@ constexpr Rgba8 kBackground{40, 40, 48, 255}, kText{220, 220, 220, 255}, kDamage
 
 // Row y (0 to cellHeight x scale - 1) of a cell: the image over a checkerboard, red where there
 // is no image or it ends before the cell.
-void drawCellRow(MutableByteSpan row, int x0, int y, const SheetSpec& spec, int scale,
+void drawCellRow(MutableByteSpan row, int x0, int y, const SheetSpec& layout, int scale,
                  const RgbaImage* image) {
   const int sy = y / scale;
-  for (int x = 0; x < spec.cellWidth * scale; ++x) {
+  for (int x = 0; x < layout.cellWidth * scale; ++x) {
     const int sx = x / scale;
-    if (image == nullptr || sx >= image->width || sy >= image->height || sx >= spec.cellWidth ||
-        sy >= spec.cellHeight) {
+    if (image == nullptr || sx >= image->width || sy >= image->height || sx >= layout.cellWidth ||
+        sy >= layout.cellHeight) {
       set(row, x0 + x, kDamaged);
       continue;
     }
@@ -287,18 +287,19 @@ void drawCellRow(MutableByteSpan row, int x0, int y, const SheetSpec& spec, int 
 
 }  // namespace
 
-bool writeContactSheet(ByteSink& sink, const SheetSpec& spec, const SheetCellSource& source) {
-  const LabelFont* font = spec.font != nullptr && !spec.font->empty() ? spec.font : nullptr;
+bool writeContactSheet(ByteSink& sink, const SheetSpec& layout, const SheetCellSource& source) {
+  const LabelFont* font = layout.font != nullptr && !layout.font->empty() ? layout.font : nullptr;
   constexpr int kGap = 8, kMaxWidth = 1400, kTextTop = 3;
   const int label = font != nullptr ? LabelFont::kHeight + 6 : 5 * kDot + 6;
-  const int scale = std::clamp(spec.scale, 1, kMaxScale);
-  if (spec.cellWidth < 0 || spec.cellHeight < 0 || spec.cellWidth > 0xFFFF || spec.cellHeight > 0xFFFF)
+  const int scale = std::clamp(layout.scale, 1, kMaxScale);
+  if (layout.cellWidth < 0 || layout.cellHeight < 0 || layout.cellWidth > 0xFFFF ||
+      layout.cellHeight > 0xFFFF)
     return false;
-  const int cellWidth = spec.cellWidth * scale, cellHeight = spec.cellHeight * scale;
+  const int cellWidth = layout.cellWidth * scale, cellHeight = layout.cellHeight * scale;
   const int pitchX = cellWidth + kGap, pitchY = cellHeight + label + kGap;
   const std::size_t columns =
-      std::max<std::size_t>(1, std::min(spec.cells, std::size_t((kMaxWidth - kGap) / pitchX)));
-  const std::size_t rows = (spec.cells + columns - 1) / columns;
+      std::max<std::size_t>(1, std::min(layout.cells, std::size_t((kMaxWidth - kGap) / pitchX)));
+  const std::size_t rows = (layout.cells + columns - 1) / columns;
   const std::size_t width = kGap + columns * std::size_t(pitchX);
   if (rows > (std::size_t(PngWriter::kMaxSide) - kGap) / std::size_t(pitchY)) return false;
   const std::size_t height = kGap + rows * std::size_t(pitchY);
@@ -313,7 +314,7 @@ bool writeContactSheet(ByteSink& sink, const SheetSpec& spec, const SheetCellSou
     if (!png.writeRow(row)) return false;
   std::vector<SheetCell> cells;
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t first = r * columns, count = std::min(columns, spec.cells - first);
+    const std::size_t first = r * columns, count = std::min(columns, layout.cells - first);
     cells.clear();
     source(first, count, cells);
     for (int y = 0; y < pitchY; ++y) {
@@ -325,7 +326,7 @@ bool writeContactSheet(ByteSink& sink, const SheetSpec& spec, const SheetCellSou
         const RgbaImage* image = cell != nullptr && cell->image ? &*cell->image : nullptr;
         const std::size_t picture = cell != nullptr ? cell->picture : first + c + 1;
         if (y < cellHeight) {
-          drawCellRow(row, x0, y, spec, scale, image);
+          drawCellRow(row, x0, y, layout, scale, image);
         } else if (font != nullptr && textRow >= 0 && textRow < LabelFont::kHeight) {
           const std::string text =
               std::to_string(picture) + " " + (cell != nullptr ? cell->name : std::string());
@@ -461,7 +462,7 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
   if (options.sheet.empty()) return report;
 
   if (cellWidth == 0) cellWidth = 160, cellHeight = 120;
-  const SheetSpec spec{records.size(), cellWidth, cellHeight, options.scale, options.labelFont};
+  const SheetSpec layout{records.size(), cellWidth, cellHeight, options.scale, options.labelFont};
   const bool named = options.names.size() == records.size();
   const SheetCellSource cells = [&](std::size_t first, std::size_t count, std::vector<SheetCell>& out) {
     for (std::size_t r = first; r < first + count; ++r) {
@@ -471,7 +472,7 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
     }
   };
   report.writeFailure = writePngFile(options.sheet, inputs,
-                                     [&](ByteSink& sink) { return writeContactSheet(sink, spec, cells); });
+                                     [&](ByteSink& sink) { return writeContactSheet(sink, layout, cells); });
   report.sheetWritten = report.writeFailure.empty();
   return report;
 }

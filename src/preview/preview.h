@@ -111,7 +111,7 @@ using SheetCellSource =
 // scale per pixel in a cell of cellWidth x cellHeight pixels of the images. The sheet goes into
 // sink as a PNG a pixel row at a time. False when the sink fails or the sheet would be larger
 // than a PNG can be.
-[[nodiscard]] bool writeContactSheet(ByteSink& sink, const SheetSpec& spec, const SheetCellSource& cells);
+[[nodiscard]] bool writeContactSheet(ByteSink& sink, const SheetSpec& layout, const SheetCellSource& cells);
 
 // The file name of a picture's preview: its picture number, "0014.png".
 [[nodiscard]] std::string previewFileName(std::size_t picture);
