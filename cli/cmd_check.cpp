@@ -142,8 +142,8 @@ ImageFacts checkImages(const PdbFileView& file, CheckReport& report) {
               ": cut at 65534 bytes by the converter's 64K limit; the handheld shows only its first rows",
           record + ": 64K の上限で 65534 バイトに切られています; 携帯機には上の方の行しか表示されません");
     } else if (error != RecordError::none) {
-      report.add("picture-damaged", record + ": " + std::string(recordErrorText(error)),
-                 record + ": " + std::string(recordErrorText(error)));
+      report.add("picture-damaged", record + ": " + recordErrorText(error, Language::english),
+                 record + ": " + recordErrorText(error, Language::japanese));
     }
     if (bytes.empty()) continue;
     // The format byte is the mode code + 3; every record of a database has the same.

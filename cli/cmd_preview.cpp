@@ -144,7 +144,14 @@ preview::LabelFont loadLabelFont() {
                                   limit + " バイトで切れています。" + height + " 行のうち 1 から " + rows +
                                   " 行目を示し、残りは縞模様にします"));
   }
-  for (const auto& problem : report.problems) session.error(problem);
+  for (const auto& problem : report.problems) {
+    const std::string label = std::to_string(problem.record), picture = std::to_string(problem.record + 1);
+    session.error(session.text("record " + label + " = picture " + picture + ": ",
+                               "レコード " + label + " = 絵 " + picture + ": ") +
+                  (problem.error ? recordErrorText(*problem.error, session.language)
+                                 : session.text("no palette for its pixel format",
+                                                "そのピクセル形式のパレットがありません")));
+  }
   if (!report.writeFailure.empty()) {
     session.error(session.text("cannot write ", "書けません: ") + shown(report.writeFailure));
     return kExitFailure;

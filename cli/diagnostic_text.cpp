@@ -461,4 +461,31 @@ std::string summaryLine(const RunOutcome& outcome, const JobSettings& settings, 
   return line;
 }
 
+std::string recordErrorText(RecordError error, Language language) {
+  if (language != Language::japanese) return std::string(vurovaz::recordErrorText(error));
+  switch (error) {
+    case RecordError::none:
+      return "エラーはありません";
+    case RecordError::truncated:
+      return "レコードがヘッダかトークンの途中で終わっています";
+    case RecordError::unknownMethod:
+      return "圧縮方式が不明です";
+    case RecordError::badHeader:
+      return "データの位置がヘッダの中にあります";
+    case RecordError::copyBeforePicture:
+      return "コピーが絵の始まりより前に届いています";
+    case RecordError::copyFromAhead:
+      return "コピーの位置が前を指していません";
+    case RecordError::tooMuchOutput:
+      return "トークンが絵に収まるより多くを出します";
+    case RecordError::tooLittleOutput:
+      return "絵が埋まる前にトークンが終わっています";
+    case RecordError::reservedToken:
+      return "予約されたトークンがあります";
+    case RecordError::trailingBytes:
+      return "データの終わりの後にバイトがあります";
+  }
+  return "不明なエラーです";
+}
+
 }  // namespace vurovaz::cli

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/record_reader.h"
 #include "job/conversion_job.h"
 #include "jobapi/diagnostic.h"
 #include "jobapi/settings.h"
@@ -53,6 +54,9 @@ struct PartsMissing {
 [[nodiscard]] std::optional<std::string> diagnosticText(const Diagnostic& diagnostic, Language language);
 // The line that ends a flood of one code after the ones shown: "and 12 more pictures not found".
 [[nodiscard]] std::string moreText(DiagCode code, std::uint64_t more, Language language);
+
+// Why a picture record cannot be decoded, in the language.
+[[nodiscard]] std::string recordErrorText(RecordError error, Language language);
 
 // The note after a refused game folder whose parent holds the game: "did you mean --game PARENT?".
 [[nodiscard]] std::string gameFolderHint(std::string_view parent, Language language);

@@ -349,12 +349,6 @@ std::string previewFileName(std::size_t picture) {
 
 namespace {
 
-std::string recordLabel(std::size_t record) {
-  char label[64];
-  std::snprintf(label, sizeof label, "record %zu = picture %zu", record, record + 1);
-  return label;
-}
-
 // A Type3 record the compressor cut at its size limit: the rows it holds, and the rest of the
 // stage filled so that it shows as missing. Gives false for any other damage.
 bool completeCutRecord(ByteSpan record, RecordError error, DecodedPicture& decoded,
@@ -432,7 +426,7 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
   for (std::size_t r = 0; r < records.size(); ++r) {
     const RecordImage record(records[r].bytes);
     if (!record.readable()) {
-      report.problems.push_back(recordLabel(r) + ": " + std::string(recordErrorText(record.error)));
+      report.problems.push_back({r, record.error});
       continue;
     }
     if (known) {
@@ -444,7 +438,7 @@ PreviewReport previewDatabase(std::span<const PdbRecordView> records, const Prev
     }
     const std::optional<RgbaImage> image = record.rgba(transparent[r] != 0);
     if (!image) {
-      report.problems.push_back(recordLabel(r) + ": no palette for its pixel format");
+      report.problems.push_back({r, std::nullopt});
       continue;
     }
     shown[r] = 1;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "imaging/record_reader.h"
 #include "pdb/byte_sink.h"
 #include "pdb/pdb_reader.h"
 
@@ -140,8 +141,14 @@ struct PreviewReport {
     std::size_t shownRows = 0;  // rows 1 to shownRows show; the rest of the height is striped
     int height = 0;
   };
-  std::vector<Cut> cut;               // the records cut at the compressor's 64K limit
-  std::vector<std::string> problems;  // one line per record that cannot be decoded
+  std::vector<Cut> cut;  // the records cut at the compressor's 64K limit
+  // A record that shows nothing: why it cannot be decoded, or no error when its pixel format
+  // has no palette. The command line words it in the user's language.
+  struct Problem {
+    std::size_t record = 0;
+    std::optional<RecordError> error;
+  };
+  std::vector<Problem> problems;
   // The first file that could not be written, "path: reason"; nothing was written after it, and
   // it was left as it was.
   std::string writeFailure;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -255,6 +257,41 @@ TEST(Language, NotesAndErrorsOfTheCommandsInJapanese) {
     EXPECT_EQ(englishSentence(said), "") << said;
     const Outcome english = vurovaz(run.args);
     EXPECT_NE(englishSentence(run.report ? english.out : english.err), "") << english.err;
+  }
+}
+
+// A damaged picture record is told in the user's words by both commands that decode it.
+TEST(Language, DamagedPicturesAreToldInJapanese) {
+  test::TempDir folder;
+  const std::string game = test::shellQuoted(folder / "game");
+  const std::string out = test::shellQuoted(folder / "out");
+  ASSERT_EQ(vurovaz("make-sample " + game).status, 0);
+  ASSERT_EQ(vurovaz("convert -q --game " + game + " --out " + out).status, 0);
+  // The first record's format byte names no compression method.
+  const std::filesystem::path damaged = folder / "damaged.pdb";
+  {
+    std::string bytes = test::readFileBytes(folder / "out" / "qlrimg.pdb");
+    ASSERT_GT(bytes.size(), 82u);
+    std::size_t offset = 0;
+    for (std::size_t i = 78; i < 82; ++i) offset = offset << 8 | static_cast<unsigned char>(bytes[i]);
+    ASSERT_LT(offset, bytes.size());
+    bytes[offset] = static_cast<char>(0xFF);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  const std::string runs[] = {
+      "preview " + test::shellQuoted(damaged) + " --out " + test::shellQuoted(folder / "png"),
+      "check " + test::shellQuoted(damaged) + " " + test::shellQuoted(folder / "out" / "qlrscn.pdb"),
+  };
+  for (const std::string& args : runs) {
+    SCOPED_TRACE(args);
+    const Outcome japanese = vurovaz(args + " --lang ja");
+    EXPECT_EQ(japanese.status, 1);
+    const std::string said = japanese.out + japanese.err;
+    EXPECT_NE(said.find("レコード 0 = "), std::string::npos) << said;
+    EXPECT_EQ(englishSentence(said), "") << said;
+    const Outcome english = vurovaz(args);
+    EXPECT_NE((english.out + english.err).find("unknown compression method"), std::string::npos)
+        << english.err;
   }
 }
 

@@ -328,7 +328,8 @@ TEST(PreviewDatabase, WritesGoodRecordsByPictureNumberAndReportsDamagedOnes) {
   EXPECT_TRUE(report.writeFailure.empty()) << report.writeFailure;
   EXPECT_TRUE(report.sheetWritten);
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0].rfind("record 1 = picture 2: ", 0), 0u) << report.problems[0];
+  EXPECT_EQ(report.problems[0].record, 1u);
+  EXPECT_TRUE(report.problems[0].error.has_value());
 
   const auto first = test::decodePng(readFile(out.path() / "pictures" / "0001.png"));
   ASSERT_TRUE(first);
@@ -378,7 +379,7 @@ TEST(PreviewDatabase, ShowsARecordCutAtTheSizeLimitAsCut) {
   options.outFolder = out.path().string();
   options.transparency = {0};
   const PreviewReport report = previewDatabase(views({record}), options);
-  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0].record;
   ASSERT_EQ(report.cut.size(), 1u);
   EXPECT_EQ(report.cut[0].record, 0u);
   EXPECT_EQ(report.cut[0].height, 240);
