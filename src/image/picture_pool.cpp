@@ -44,6 +44,14 @@ ReadResult OpenArchive::open(const std::string& path, std::uint32_t dataOffset) 
   return file_.seek(dataOffset);
 }
 
+ReadResult OpenArchive::openGameFile(std::string_view gameFolder, const std::string& named,
+                                     std::uint32_t dataOffset) {
+  if (path_.empty() || named != named_) tried_ = gameFileOnDisk(gameFolder, named);
+  const ReadResult opened = open(tried_, dataOffset);
+  named_ = path_.empty() ? std::string() : named;
+  return opened;
+}
+
 void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std::uint32_t blockEnd,
                     PictureBuffers& buffers, OpenArchive& archive, PictureOutcome& outcome) {
   outcome.step = PictureStep::converted;
@@ -52,11 +60,13 @@ void convertPicture(const JobSettings& settings, const CatalogEntry& entry, std:
   outcome.warnings.clear();
   outcome.systemError = 0;
   outcome.exception = nullptr;
-  outcome.path = gameFileOnDisk(
+  const ReadResult opened = archive.openGameFile(
       settings.gameFolder,
       imageArchivePath(settings.gameFolder,
-                       std::string(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'))));
-  if (const ReadResult opened = archive.open(outcome.path, entry.dataOffset); !opened.ok()) {
+                       std::string(entry.archive, std::find(entry.archive, std::end(entry.archive), '\0'))),
+      entry.dataOffset);
+  outcome.path = archive.triedPath();
+  if (!opened.ok()) {
     outcome.step =
         opened.status == ReadStatus::notRegular ? PictureStep::notRegular : PictureStep::cannotOpen;
     outcome.systemError = opened.error;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,12 +60,20 @@ class OpenArchive final : public ByteSource {
  public:
   // Opens path, or keeps it when it is the one open, and moves to dataOffset.
   [[nodiscard]] ReadResult open(const std::string& path, std::uint32_t dataOffset);
+  // The same for a game file named as the catalog names it: its letter case is looked up on
+  // disk only when it is not the archive already open, not again for every picture.
+  [[nodiscard]] ReadResult openGameFile(std::string_view gameFolder, const std::string& named,
+                                        std::uint32_t dataOffset);
+  // The path on disk that the last openGameFile opened or tried.
+  [[nodiscard]] const std::string& triedPath() const noexcept { return tried_; }
   [[nodiscard]] std::size_t read(MutableByteSpan buffer) override { return file_.read(buffer); }
   [[nodiscard]] bool restart() override { return file_.seek(dataOffset_).ok(); }
 
  private:
   InputFile file_;
-  std::string path_;  // of the open file; empty when none is
+  std::string path_;   // of the open file; empty when none is
+  std::string named_;  // the open file as openGameFile was given it; empty when none is
+  std::string tried_;
   std::uint32_t dataOffset_ = 0;
 };
 
