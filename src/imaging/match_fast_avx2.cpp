@@ -66,6 +66,7 @@ struct Avx2 {
   static constexpr std::size_t kFewLanes = 8;
   static constexpr bool kCompact = false;
   static constexpr bool kPopcount = true;
+  static constexpr bool kSlide = true;
   static constexpr std::size_t kBlock = 64;
   using Value = __m256i;
 

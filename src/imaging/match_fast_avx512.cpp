@@ -34,6 +34,7 @@ struct Avx512 {
   static constexpr std::size_t kFewLanes = 8;
   static constexpr bool kCompact = false;
   static constexpr bool kPopcount = true;
+  static constexpr bool kSlide = true;
   static constexpr std::size_t kBlock = 64;
   using Value = __m512i;
 

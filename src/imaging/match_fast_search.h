@@ -7,6 +7,14 @@
 //   broadcast<U>(unit)    that unit as a Value
 //   equalLanes<U>(units, value)
 //                         bit j: the unit of lane j (of 48, lane 0 at units) equals value
+//   kSlide                whether stepping over literals keeps each window's compares of the
+//                         next two units (one compare a window a position) or compares three
+//                         units afresh at each position (cheaper where turning a compare into
+//                         bits costs more than the compare)
+//   agreeingLanes<U>(units, values, from, to)
+//                         (levels that compact or do not slide) bit j: lane j's units at steps
+//                         from to to - 1 (step k at units + k units) equal values[k]; the
+//                         steps' compares are combined before they become bits
 //   agreeingBytes(earlier, here, bytes, end)
 //                         leading bytes that agree, at most bytes <= kBlock; may read a whole
 //                         number of vectors from both where here's lie before end
@@ -117,11 +125,11 @@ template <class Isa, std::size_t Unit>
     std::size_t kept = 0;
     for (std::size_t o = 0; o < windows.open; ++o) {
       const std::size_t w = windows.order[o];
-      std::uint64_t alive = windows.alive[w];
-      for (std::size_t k = from; k < to && alive != 0; ++k)
-        alive &= Isa::template equalLanes<Unit>(windows.units[w] + k * Unit, values[k]);
+      const std::uint64_t alive =
+          windows.alive[w] & Isa::template agreeingLanes<Unit>(windows.units[w], values, from, to);
       windows.alive[w] = alive;
-      if (alive != 0) windows.order[kept++] = static_cast<std::uint8_t>(w);
+      windows.order[kept] = static_cast<std::uint8_t>(w);
+      kept += alive != 0;
     }
     windows.open = kept;
     return kept > 0;
@@ -320,8 +328,8 @@ template <class Isa, std::size_t Unit>
 
 // From position on, where every window lies inside the picture: the next position with a match
 // of three units or more. Between positions the windows move one unit on, so a lane's second and
-// third units at one position are its first and second at the next: only the third is compared
-// anew. Entries 0 to 3 are answered for many positions at once.
+// third units at one position are its first and second at the next: a level that slides compares
+// only the third anew. Entries 0 to 3 are answered for many positions at once.
 template <class Isa, std::size_t Unit>
 [[nodiscard]] NextMatch stepType3(const SearchPicture& picture, const Search& start,
                                   const Agreement& agreement) {
@@ -346,26 +354,38 @@ template <class Isa, std::size_t Unit>
       best = mappedFirstEntries<Isa, Unit>(s, picture, agreement);
       if (reachesCap(s, best)) return {p, best};
     }
-    if (!primed) {
-      const typename Isa::Value at0 = Isa::template broadcast<Unit>(here);
-      const typename Isa::Value at1 = Isa::template broadcast<Unit>(here + Unit);
-      for (std::size_t w = 0; w < kWindows; ++w) {
-        first[w] = Isa::template equalLanes<Unit>(here + lane0[w], at0) & used[w];
-        second[w] = Isa::template equalLanes<Unit>(here + lane0[w] + Unit, at1);
-      }
-      primed = true;
-    }
     Windows windows;
     windows.open = 0;
     std::uint64_t any = 0;
-    const typename Isa::Value at2 = Isa::template broadcast<Unit>(here + 2 * Unit);
-    for (std::size_t w = 0; w < kWindows; ++w) {
-      const std::uint64_t third = Isa::template equalLanes<Unit>(here + lane0[w] + 2 * Unit, at2);
-      const std::uint64_t alive = first[w] & second[w] & third;
-      windows.alive[w] = alive;
-      any |= alive;
-      first[w] = second[w] & used[w];
-      second[w] = third;
+    if constexpr (!Isa::kSlide) {
+      const typename Isa::Value at[kMinMatch] = {Isa::template broadcast<Unit>(here),
+                                                 Isa::template broadcast<Unit>(here + Unit),
+                                                 Isa::template broadcast<Unit>(here + 2 * Unit)};
+      for (std::size_t w = 0; w < kWindows; ++w) {
+        const std::uint64_t alive =
+            Isa::template agreeingLanes<Unit>(here + lane0[w], at, 0, kMinMatch) & used[w];
+        windows.alive[w] = alive;
+        any |= alive;
+      }
+    } else {
+      if (!primed) {
+        const typename Isa::Value at0 = Isa::template broadcast<Unit>(here);
+        const typename Isa::Value at1 = Isa::template broadcast<Unit>(here + Unit);
+        for (std::size_t w = 0; w < kWindows; ++w) {
+          first[w] = Isa::template equalLanes<Unit>(here + lane0[w], at0) & used[w];
+          second[w] = Isa::template equalLanes<Unit>(here + lane0[w] + Unit, at1);
+        }
+        primed = true;
+      }
+      const typename Isa::Value at2 = Isa::template broadcast<Unit>(here + 2 * Unit);
+      for (std::size_t w = 0; w < kWindows; ++w) {
+        const std::uint64_t third = Isa::template equalLanes<Unit>(here + lane0[w] + 2 * Unit, at2);
+        const std::uint64_t alive = first[w] & second[w] & third;
+        windows.alive[w] = alive;
+        any |= alive;
+        first[w] = second[w] & used[w];
+        second[w] = third;
+      }
     }
     if (any == 0) {
       if (best.length >= static_cast<std::int32_t>(kMinMatch)) return {p, best};

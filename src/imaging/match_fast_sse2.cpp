@@ -43,6 +43,7 @@ struct Sse2 {
   static constexpr std::size_t kFewLanes = 4;
   static constexpr bool kCompact = true;
   static constexpr bool kPopcount = false;
+  static constexpr bool kSlide = false;
   static constexpr std::size_t kBlock = 64;
   using Value = __m128i;
 
@@ -64,6 +65,29 @@ struct Sse2 {
                                 _mm_cmpeq_epi16(load(units + 32 * v + 16), value));
       }
       bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(equal))} << (16 * v);
+    }
+    return bits;
+  }
+
+  template <std::size_t Unit>
+  [[nodiscard]] static std::uint64_t agreeingLanes(const std::uint8_t* units, const Value* values,
+                                                   std::size_t from, std::size_t to) {
+    // Sixteen lanes a vector: three of bytes, or six of words packed to three at the end.
+    constexpr std::size_t kVectors = kLanes / 16 * Unit;
+    __m128i agree[kVectors];
+    for (auto& a : agree) a = _mm_set1_epi8(-1);
+    for (std::size_t k = from; k < to; ++k) {
+      const std::uint8_t* at = units + k * Unit;
+      for (std::size_t v = 0; v < kVectors; ++v) {
+        const __m128i equal = Unit == 1 ? _mm_cmpeq_epi8(load(at + 16 * v), values[k])
+                                        : _mm_cmpeq_epi16(load(at + 16 * v), values[k]);
+        agree[v] = _mm_and_si128(agree[v], equal);
+      }
+    }
+    std::uint64_t bits = 0;
+    for (std::size_t v = 0; v < kLanes / 16; ++v) {
+      const __m128i lanes = Unit == 1 ? agree[v] : _mm_packs_epi16(agree[2 * v], agree[2 * v + 1]);
+      bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(lanes))} << (16 * v);
     }
     return bits;
   }
