@@ -131,8 +131,33 @@ struct VerticalSums {
 
 void blockSums(std::uint16_t* upper, std::uint16_t* lower, const std::uint8_t* const* rows,
                std::size_t bytes) {
-  sumRows<2, 2, 1>(upper, rows, bytes);
-  sumRows<1, 2, 2>(lower, rows + 2, bytes);
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // Both weightings in one pass, each row read and widened once.
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 16 <= bytes; j += 16) {
+    __m128i lo[kBlock], hi[kBlock];
+    for (std::size_t r = 0; r < kBlock; ++r) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + j));
+      lo[r] = _mm_unpacklo_epi8(v, zero);
+      hi[r] = _mm_unpackhi_epi8(v, zero);
+    }
+    const __m128i topLo = _mm_add_epi16(lo[0], lo[1]), topHi = _mm_add_epi16(hi[0], hi[1]);
+    const __m128i bottomLo = _mm_add_epi16(lo[3], lo[4]), bottomHi = _mm_add_epi16(hi[3], hi[4]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + j),
+                     _mm_add_epi16(_mm_add_epi16(topLo, topLo), lo[2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + j + 8),
+                     _mm_add_epi16(_mm_add_epi16(topHi, topHi), hi[2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + j),
+                     _mm_add_epi16(_mm_add_epi16(bottomLo, bottomLo), lo[2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + j + 8),
+                     _mm_add_epi16(_mm_add_epi16(bottomHi, bottomHi), hi[2]));
+  }
+#endif
+  for (; j < bytes; ++j) {
+    upper[j] = static_cast<std::uint16_t>(2 * (rows[0][j] + rows[1][j]) + rows[2][j]);
+    lower[j] = static_cast<std::uint16_t>(rows[2][j] + 2 * (rows[3][j] + rows[4][j]));
+  }
 }
 
 constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
