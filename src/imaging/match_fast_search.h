@@ -415,23 +415,6 @@ template <class Isa, std::size_t Unit>
   return {picture.units, {}};
 }
 
-// After a match, the next position is often a match of entries 0 to 3 too: once the maps are
-// built for the picture, that needs no more than them. The match there, or none (length 0) when
-// the maps alone do not answer.
-template <class Isa, std::size_t Unit>
-[[nodiscard]] inline Match mappedAnswer(const SearchPicture& picture, std::size_t position,
-                                        const SearchState& state) {
-  const std::size_t total = picture.units;
-  if (position + kMinMatch > total || !windowsInside(static_cast<std::int64_t>(position), state.rowUnits))
-    return {};
-  const Agreement agreement{state.words.data(), agreementStride(total)};
-  if (!agreement.any(position)) return {};
-  const Search s{picture.source, Unit,        position, std::min(total - position, kMaxLongMatch),
-                 state.rowUnits, &kType3Lanes};
-  const Match m = mappedFirstEntries<Isa, Unit>(s, picture, agreement);
-  return reachesCap(s, m) ? m : Match{};  // the cap is three units at least here
-}
-
 // ---- The entry points of one level ----
 
 template <class Isa>
@@ -453,10 +436,14 @@ template <class Isa>
 template <class Isa>
 [[nodiscard]] NextMatch findNextMatchType3(const SearchPicture& picture, std::size_t position,
                                            SearchState& state) {
-  if (state.built) {
-    const Match m = picture.unit == 1 ? mappedAnswer<Isa, 1>(picture, position, state)
-                                      : mappedAnswer<Isa, 2>(picture, position, state);
-    if (m.length > 0) return {position, m};
+  // Once the maps are built the list is known to be the writer's, and a position whose windows
+  // lie inside the picture (all but the first rows) goes straight to the stepping.
+  if (state.built && windowsInside(static_cast<std::int64_t>(position), state.rowUnits)) {
+    const Agreement agreement{state.words.data(), agreementStride(picture.units)};
+    const Search s{picture.source, picture.unit, position, std::min(picture.units - position, kMaxLongMatch),
+                   state.rowUnits, &kType3Lanes};
+    return picture.unit == 1 ? stepType3<Isa, 1>(picture, s, agreement)
+                             : stepType3<Isa, 2>(picture, s, agreement);
   }
   Search s{};
   if (!prepareType3(picture, position, s))
