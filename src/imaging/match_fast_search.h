@@ -175,14 +175,22 @@ template <class Isa, std::size_t Unit>
 template <class Isa, std::size_t Unit>
 [[nodiscard]] inline Match finishLanes(const Search& s, const Windows& windows, std::size_t done) {
   Match best{};
-  for (std::size_t o = 0; o < openWindowCount<Isa>(windows); ++o) {
-    const std::size_t w = openWindow<Isa>(windows, o);
+  const auto finish = [&](std::size_t w) {
     for (std::uint64_t lanes = windows.alive[w]; lanes != 0; lanes &= lanes - 1) {
       const auto lane = static_cast<std::size_t>(std::countr_zero(lanes));
       const std::int32_t entry = s.lanes->entry[w][lane];
       const auto count = static_cast<std::int32_t>(laneCount<Isa, Unit>(s, windows, w, lane, done));
       if (count > best.length || (count == best.length && entry < best.entry)) best = {entry, count};
     }
+  };
+  if constexpr (Isa::kCompact) {
+    for (std::size_t o = 0; o < windows.open; ++o) finish(windows.order[o]);
+  } else {
+    // Only the windows with lanes alive, found without a branch for each window.
+    unsigned withLanes = 0;
+    for (std::size_t w = 0; w < kWindows; ++w) withLanes |= unsigned{windows.alive[w] != 0} << w;
+    for (; withLanes != 0; withLanes &= withLanes - 1)
+      finish(static_cast<std::size_t>(std::countr_zero(withLanes)));
   }
   return best;
 }
