@@ -174,13 +174,15 @@ template <class Isa, std::size_t Unit>
 // lowest entry.
 template <class Isa, std::size_t Unit>
 [[nodiscard]] inline Match finishLanes(const Search& s, const Windows& windows, std::size_t done) {
-  Match best{};
+  // Longer wins, then the lower entry: the greatest count x 256 + 255 - entry, kept without a
+  // branch.
+  std::uint32_t best = 0;
   const auto finish = [&](std::size_t w) {
     for (std::uint64_t lanes = windows.alive[w]; lanes != 0; lanes &= lanes - 1) {
       const auto lane = static_cast<std::size_t>(std::countr_zero(lanes));
-      const std::int32_t entry = s.lanes->entry[w][lane];
-      const auto count = static_cast<std::int32_t>(laneCount<Isa, Unit>(s, windows, w, lane, done));
-      if (count > best.length || (count == best.length && entry < best.entry)) best = {entry, count};
+      const std::uint32_t entry = s.lanes->entry[w][lane];
+      const auto count = static_cast<std::uint32_t>(laneCount<Isa, Unit>(s, windows, w, lane, done));
+      best = std::max(best, count << 8 | (0xFF - entry));
     }
   };
   if constexpr (Isa::kCompact) {
@@ -192,7 +194,8 @@ template <class Isa, std::size_t Unit>
     for (; withLanes != 0; withLanes &= withLanes - 1)
       finish(static_cast<std::size_t>(std::countr_zero(withLanes)));
   }
-  return best;
+  if (best == 0) return {};
+  return {static_cast<std::int32_t>(0xFF - (best & 0xFF)), static_cast<std::int32_t>(best >> 8)};
 }
 
 // Entries 4 to 255 from the open windows on. They win only with more agreeing units than best,
