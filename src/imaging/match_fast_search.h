@@ -97,6 +97,7 @@ template <class Isa, std::size_t Unit>
 inline void openWindows(const Search& s, Windows& windows, LocalWindows& local) {
   const auto position = static_cast<std::int64_t>(s.position);
   windows.open = 0;
+  windows.withLanes = 0;
   for (std::size_t w = 0; w < kWindows; ++w) {
     const std::int64_t base = windowBase(w, position, s.rowUnits);
     if (base >= 0) {
@@ -112,6 +113,7 @@ inline void openWindows(const Search& s, Windows& windows, LocalWindows& local) 
       continue;
     }
     windows.order[windows.open++] = static_cast<std::uint8_t>(w);
+    windows.withLanes |= unsigned{windows.alive[w] != 0} << w;
   }
 }
 
@@ -134,14 +136,19 @@ template <class Isa, std::size_t Unit>
     windows.open = kept;
     return kept > 0;
   } else {
+    unsigned withLanes = windows.withLanes;
     for (std::size_t k = from; k < to; ++k) {
       const typename Isa::Value value = Isa::template broadcast<Unit>(s.here() + k * Unit);
-      for (std::size_t w = 0; w < kWindows; ++w)
-        windows.alive[w] &= Isa::template equalLanes<Unit>(windows.units[w] + k * Unit, value);
+      withLanes = 0;
+      for (std::size_t w = 0; w < kWindows; ++w) {
+        const std::uint64_t alive =
+            windows.alive[w] & Isa::template equalLanes<Unit>(windows.units[w] + k * Unit, value);
+        windows.alive[w] = alive;
+        withLanes |= unsigned{alive != 0} << w;
+      }
     }
-    std::uint64_t any = 0;
-    for (std::size_t w = 0; w < kWindows; ++w) any |= windows.alive[w];
-    return any != 0;
+    windows.withLanes = withLanes;
+    return withLanes != 0;
   }
 }
 
@@ -189,9 +196,7 @@ template <class Isa, std::size_t Unit>
     for (std::size_t o = 0; o < windows.open; ++o) finish(windows.order[o]);
   } else {
     // Only the windows with lanes alive, found without a branch for each window.
-    unsigned withLanes = 0;
-    for (std::size_t w = 0; w < kWindows; ++w) withLanes |= unsigned{windows.alive[w] != 0} << w;
-    for (; withLanes != 0; withLanes &= withLanes - 1)
+    for (unsigned withLanes = windows.withLanes; withLanes != 0; withLanes &= withLanes - 1)
       finish(static_cast<std::size_t>(std::countr_zero(withLanes)));
   }
   if (best == 0) return {};
@@ -207,7 +212,7 @@ template <class Isa, std::size_t Unit>
 [[nodiscard, gnu::noinline]] inline Match searchOpenWindows(const Search& s, Windows& windows, Match best,
                                                             std::size_t done) {
   std::size_t steps = std::max(kFirstSteps, static_cast<std::size_t>(best.length) + 1);
-  if (steps > s.cap || !advance<Isa, Unit>(s, windows, done, steps)) return best;
+  if (steps > s.cap || (steps > done && !advance<Isa, Unit>(s, windows, done, steps))) return best;
   for (;;) {
     if (atMostLanes<Isa>(windows, Isa::kFewLanes)) return finishLanes<Isa, Unit>(s, windows, steps);
     const std::size_t entry = Isa::lowestEntry(*s.lanes, windows);
@@ -367,7 +372,7 @@ template <class Isa, std::size_t Unit>
     }
     Windows windows;
     windows.open = 0;
-    std::uint64_t any = 0;
+    unsigned withLanes = 0;
     if constexpr (!Isa::kSlide) {
       const typename Isa::Value at[kMinMatch] = {Isa::template broadcast<Unit>(here),
                                                  Isa::template broadcast<Unit>(here + Unit),
@@ -376,7 +381,7 @@ template <class Isa, std::size_t Unit>
         const std::uint64_t alive =
             Isa::template agreeingLanes<Unit>(here + lane0[w], at, 0, kMinMatch) & used[w];
         windows.alive[w] = alive;
-        any |= alive;
+        withLanes |= unsigned{alive != 0} << w;
       }
     } else {
       if (!primed) {
@@ -393,20 +398,21 @@ template <class Isa, std::size_t Unit>
         const std::uint64_t third = Isa::template equalLanes<Unit>(here + lane0[w] + 2 * Unit, at2);
         const std::uint64_t alive = first[w] & second[w] & third;
         windows.alive[w] = alive;
-        any |= alive;
+        withLanes |= unsigned{alive != 0} << w;
         first[w] = second[w] & used[w];
         second[w] = third;
       }
     }
-    if (any == 0) {
+    if (withLanes == 0) {
       if (best.length >= static_cast<std::int32_t>(kMinMatch)) return {p, best};
       continue;
     }
+    windows.withLanes = withLanes;
     for (std::size_t w = 0; w < kWindows; ++w) {
       windows.units[w] = here + lane0[w];
       if constexpr (Isa::kCompact) {
         windows.order[windows.open] = static_cast<std::uint8_t>(w);
-        windows.open += windows.alive[w] != 0;
+        windows.open += (withLanes >> w) & 1;
       }
     }
     return {p, searchOpenWindows<Isa, Unit>(s, windows, best, kFirstSteps)};
