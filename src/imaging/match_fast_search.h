@@ -346,25 +346,24 @@ template <class Isa, std::size_t Unit>
 // of three units or more. Between positions the windows move one unit on, so a lane's second and
 // third units at one position are its first and second at the next: a level that slides compares
 // only the third anew. Entries 0 to 3 are answered for many positions at once.
+// Its arguments come by value: a structure its caller has just stored would be read back in
+// wider pieces than it was stored in, which stalls.
 template <class Isa, std::size_t Unit>
-[[nodiscard]] NextMatch stepType3(const SearchPicture& picture, const Search& start,
-                                  const Agreement& agreement) {
+[[nodiscard]] NextMatch stepType3(const SearchPicture& picture, std::size_t position, std::int64_t rowUnits,
+                                  Agreement agreement) {
   static_assert(kFirstSteps == kMinMatch && kMinMatch == 3);
   const std::size_t total = picture.units;
   std::ptrdiff_t lane0[kWindows];  // bytes from the position to lane 0 of each window
-  for (std::size_t w = 0; w < kWindows; ++w)
-    lane0[w] = windowBase(w, 0, start.rowUnits) * std::ptrdiff_t{Unit};
-  const std::uint64_t* used = start.lanes->usedBits.data();
+  for (std::size_t w = 0; w < kWindows; ++w) lane0[w] = windowBase(w, 0, rowUnits) * std::ptrdiff_t{Unit};
+  const std::uint64_t* used = kType3Lanes.usedBits.data();
 
-  std::size_t p = start.position;
-  const std::uint8_t* here = start.source.data() + p * Unit;
+  std::size_t p = position;
+  const std::uint8_t* here = picture.source.data() + p * Unit;
   std::uint64_t first[kWindows];   // lanes whose first unit agrees at p
   std::uint64_t second[kWindows];  // and whose second does
   bool primed = false;
   for (; p + kMinMatch <= total; ++p, here += Unit) {
-    Search s = start;
-    s.position = p;
-    s.cap = std::min(total - p, kMaxLongMatch);
+    const Search s{picture.source, Unit, p, std::min(total - p, kMaxLongMatch), rowUnits, &kType3Lanes};
     Match best{};  // of entries 0 to 3, when one agrees three units
     if (agreement.any(p)) {
       best = mappedFirstEntries<Isa, Unit>(s, picture, agreement);
@@ -425,7 +424,8 @@ template <class Isa, std::size_t Unit>
   for (; s.position < picture.units; ++s.position) {
     s.cap = std::min(picture.units - s.position, kMaxLongMatch);
     if (windowsInside(static_cast<std::int64_t>(s.position), s.rowUnits))
-      return stepType3<Isa, Unit>(picture, s, buildAgreement<Isa, Unit>(picture, s, state));
+      return stepType3<Isa, Unit>(picture, s.position, s.rowUnits,
+                                  buildAgreement<Isa, Unit>(picture, s, state));
     const Match m = searchType3<Isa, Unit>(s, picture);
     if (m.length >= static_cast<std::int32_t>(kMinMatch)) return {s.position, m};
   }
@@ -457,10 +457,8 @@ template <class Isa>
   // lie inside the picture (all but the first rows) goes straight to the stepping.
   if (state.built && windowsInside(static_cast<std::int64_t>(position), state.rowUnits)) {
     const Agreement agreement{state.words.data(), agreementStride(picture.units)};
-    const Search s{picture.source, picture.unit, position, std::min(picture.units - position, kMaxLongMatch),
-                   state.rowUnits, &kType3Lanes};
-    return picture.unit == 1 ? stepType3<Isa, 1>(picture, s, agreement)
-                             : stepType3<Isa, 2>(picture, s, agreement);
+    return picture.unit == 1 ? stepType3<Isa, 1>(picture, position, state.rowUnits, agreement)
+                             : stepType3<Isa, 2>(picture, position, state.rowUnits, agreement);
   }
   Search s{};
   if (!prepareType3(picture, position, s))
