@@ -372,26 +372,27 @@ template <class Isa, std::size_t Unit>
     Windows windows;
     windows.open = 0;
     unsigned withLanes = 0;
-    if constexpr (!Isa::kSlide) {
+    if (!Isa::kSlide || !primed) {
+      // Three units compared at once: where the level does not slide, and at the first position,
+      // which is most often a match.
       const typename Isa::Value at[kMinMatch] = {Isa::template broadcast<Unit>(here),
                                                  Isa::template broadcast<Unit>(here + Unit),
                                                  Isa::template broadcast<Unit>(here + 2 * Unit)};
       for (std::size_t w = 0; w < kWindows; ++w) {
-        const std::uint64_t alive =
-            Isa::template agreeingLanes<Unit>(here + lane0[w], at, 0, kMinMatch) & used[w];
+        const std::uint8_t* units = here + lane0[w];
+        std::uint64_t alive;
+        if constexpr (Isa::kSlide) {
+          alive = Isa::template equalLanes<Unit>(units, at[0]) &
+                  Isa::template equalLanes<Unit>(units + Unit, at[1]) &
+                  Isa::template equalLanes<Unit>(units + 2 * Unit, at[2]);
+        } else {
+          alive = Isa::template agreeingLanes<Unit>(units, at, 0, kMinMatch);
+        }
+        alive &= used[w];
         windows.alive[w] = alive;
         withLanes |= unsigned{alive != 0} << w;
       }
     } else {
-      if (!primed) {
-        const typename Isa::Value at0 = Isa::template broadcast<Unit>(here);
-        const typename Isa::Value at1 = Isa::template broadcast<Unit>(here + Unit);
-        for (std::size_t w = 0; w < kWindows; ++w) {
-          first[w] = Isa::template equalLanes<Unit>(here + lane0[w], at0) & used[w];
-          second[w] = Isa::template equalLanes<Unit>(here + lane0[w] + Unit, at1);
-        }
-        primed = true;
-      }
       const typename Isa::Value at2 = Isa::template broadcast<Unit>(here + 2 * Unit);
       for (std::size_t w = 0; w < kWindows; ++w) {
         const std::uint64_t third = Isa::template equalLanes<Unit>(here + lane0[w] + 2 * Unit, at2);
@@ -404,6 +405,17 @@ template <class Isa, std::size_t Unit>
     }
     if (withLanes == 0) {
       if (best.length >= static_cast<std::int32_t>(kMinMatch)) return {p, best};
+      if constexpr (Isa::kSlide) {
+        if (!primed) {  // a literal: the next positions slide
+          const typename Isa::Value at1 = Isa::template broadcast<Unit>(here + Unit);
+          const typename Isa::Value at2 = Isa::template broadcast<Unit>(here + 2 * Unit);
+          for (std::size_t w = 0; w < kWindows; ++w) {
+            first[w] = Isa::template equalLanes<Unit>(here + lane0[w] + Unit, at1) & used[w];
+            second[w] = Isa::template equalLanes<Unit>(here + lane0[w] + 2 * Unit, at2);
+          }
+          primed = true;
+        }
+      }
       continue;
     }
     windows.withLanes = withLanes;
