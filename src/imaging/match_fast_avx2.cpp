@@ -92,6 +92,31 @@ struct Avx2 {
     }
   }
 
+  template <std::size_t Unit>
+  [[nodiscard]] static std::uint64_t agreeingLanes(const std::uint8_t* units, const Value* values,
+                                                   std::size_t from, std::size_t to) {
+    // Bytes: lanes 0-31 and 32-47. Words: lanes 0-15, 16-31 and 32-47.
+    if constexpr (Unit == 1) {
+      __m256i low = _mm256_set1_epi8(-1);
+      __m128i high = _mm_set1_epi8(-1);
+      for (std::size_t k = from; k < to; ++k) {
+        low = _mm256_and_si256(low, _mm256_cmpeq_epi8(load(units + k), values[k]));
+        high =
+            _mm_and_si128(high, _mm_cmpeq_epi8(load128(units + k + 32), _mm256_castsi256_si128(values[k])));
+      }
+      return mask(low) | std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(high))} << 32;
+    } else {
+      __m256i a = _mm256_set1_epi8(-1), b = a, c = a;
+      for (std::size_t k = from; k < to; ++k) {
+        const std::uint8_t* at = units + 2 * k;
+        a = _mm256_and_si256(a, _mm256_cmpeq_epi16(load(at), values[k]));
+        b = _mm256_and_si256(b, _mm256_cmpeq_epi16(load(at + 32), values[k]));
+        c = _mm256_and_si256(c, _mm256_cmpeq_epi16(load(at + 64), values[k]));
+      }
+      return wordMask(a, b) | std::uint64_t{wordMask(c)} << 32;
+    }
+  }
+
   [[nodiscard]] static std::size_t agreeingBytes(const std::uint8_t* earlier, const std::uint8_t* here,
                                                  std::size_t bytes, const std::uint8_t* end) {
     const auto room = static_cast<std::size_t>(end - here);

@@ -58,6 +58,29 @@ struct Avx512 {
     }
   }
 
+  template <std::size_t Unit>
+  [[nodiscard]] static std::uint64_t agreeingLanes(const std::uint8_t* units, const Value* values,
+                                                   std::size_t from, std::size_t to) {
+    // The steps' compares stay independent of one another; only their masks are combined, each
+    // in the width its compare gives.
+    if constexpr (Unit == 1) {
+      __mmask64 agree = kLaneMask;
+      for (std::size_t k = from; k < to; ++k)
+        agree &=
+            _mm512_mask_cmpeq_epi8_mask(kLaneMask, _mm512_maskz_loadu_epi8(kLaneMask, units + k), values[k]);
+      return agree;
+    } else {
+      constexpr __mmask32 kHigh = static_cast<__mmask32>(kLaneMask >> 32);
+      __mmask32 low = ~__mmask32{0}, high = kHigh;
+      for (std::size_t k = from; k < to; ++k) {
+        const std::uint8_t* at = units + 2 * k;
+        low &= _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(at), values[k]);
+        high &= _mm512_mask_cmpeq_epi16_mask(kHigh, _mm512_maskz_loadu_epi16(kHigh, at + 64), values[k]);
+      }
+      return low | std::uint64_t{high} << 32;
+    }
+  }
+
   [[nodiscard]] static std::size_t agreeingBytes(const std::uint8_t* earlier, const std::uint8_t* here,
                                                  std::size_t bytes, const std::uint8_t* /*end*/) {
     const __mmask64 read = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(bytes));

@@ -12,9 +12,9 @@
 //                         units afresh at each position (cheaper where turning a compare into
 //                         bits costs more than the compare)
 //   agreeingLanes<U>(units, values, from, to)
-//                         (levels that compact or do not slide) bit j: lane j's units at steps
-//                         from to to - 1 (step k at units + k units) equal values[k]; the
-//                         steps' compares are combined before they become bits
+//                         bit j: lane j's units at steps from to to - 1 (step k at units + k
+//                         units) equal values[k]; where turning compares into bits costs, the
+//                         compares are combined before they become bits
 //   agreeingBytes(earlier, here, bytes, end)
 //                         leading bytes that agree, at most bytes <= kBlock; may read a whole
 //                         number of vectors from both where here's lie before end
@@ -380,15 +380,7 @@ template <class Isa, std::size_t Unit>
                                                  Isa::template broadcast<Unit>(here + 2 * Unit)};
       for (std::size_t w = 0; w < kWindows; ++w) {
         const std::uint8_t* units = here + lane0[w];
-        std::uint64_t alive;
-        if constexpr (Isa::kSlide) {
-          alive = Isa::template equalLanes<Unit>(units, at[0]) &
-                  Isa::template equalLanes<Unit>(units + Unit, at[1]) &
-                  Isa::template equalLanes<Unit>(units + 2 * Unit, at[2]);
-        } else {
-          alive = Isa::template agreeingLanes<Unit>(units, at, 0, kMinMatch);
-        }
-        alive &= used[w];
+        const std::uint64_t alive = Isa::template agreeingLanes<Unit>(units, at, 0, kMinMatch) & used[w];
         windows.alive[w] = alive;
         withLanes |= unsigned{alive != 0} << w;
       }
