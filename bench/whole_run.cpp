@@ -9,7 +9,9 @@
 //   - every mode with several worker counts,
 // each run as a ratio to the floors of the same run. The rows of the first two tables are
 // measured round by round (each row once per round, best of the rounds), so that a machine whose
-// load changes meanwhile weighs on every row alike.
+// load changes meanwhile weighs on every row alike; each round measures the libdeflate floor
+// again first, and their ratio to it is the median over the rounds of a run over its round's
+// floor.
 //
 //   vurovaz_bench_run [--game DIR] [--out DIR] [--art flat|painted] [--pictures N] [--scripts N]
 //                     [--repeat N] [--pin] [--levels sse2,avx2,avx512] [--scaling 1,2,4,8,0]
@@ -177,11 +179,27 @@ struct Floor {
   std::size_t inflatedBytes = 0;  // what they inflate to
 };
 
+// Every catalogued picture's stream: where it starts in its archive's bytes.
+struct Stream {
+  std::size_t archive = 0;
+  std::size_t at = 0;
+};
+
+// The archives in memory and the streams in them, for the floors.
+struct FloorInput {
+  std::vector<std::vector<std::uint8_t>> archives;
+  std::vector<Stream> streams;
+  [[nodiscard]] std::span<const std::uint8_t> streamOf(const Stream& s) const {
+    return std::span(archives[s.archive]).subspan(s.at);
+  }
+};
+
 struct Floors {
   Floor zlib;
   std::optional<double> libdeflateSeconds;  // absent in a build without libdeflate
   double readSeconds = 0;                   // every archive read once, from the page cache
   std::size_t archiveBytes = 0;
+  FloorInput input;
 };
 
 [[nodiscard]] std::vector<std::uint8_t> readFile(const fs::path& path) {
@@ -203,12 +221,6 @@ struct Floors {
   used = stream.size() - z.avail_in;
   return inflateEnd(&z) == Z_OK && status == Z_STREAM_END;
 }
-
-// Every catalogued picture's stream: where it starts in its archive's bytes.
-struct Stream {
-  std::size_t archive = 0;
-  std::size_t at = 0;
-};
 
 // The best of `repeat` rounds of pass, which returns false when a stream does not inflate.
 template <typename Pass>
@@ -238,6 +250,34 @@ template <typename Pass>
   return true;
 }
 
+// One libdeflate pass over every stream: its seconds, or nothing when the build lacks libdeflate
+// or a stream does not inflate.
+[[nodiscard]] std::optional<double> libdeflatePass(const FloorInput& input) {
+#if VUROVAZ_WITH_LIBDEFLATE
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (decompressor == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> out(kPictureBytes);
+  const auto start = Clock::now();
+  bool inflated = true;
+  for (const Stream& s : input.streams) {
+    const auto stream = input.streamOf(s);
+    std::size_t used = 0, written = 0;
+    if (libdeflate_zlib_decompress_ex(decompressor, stream.data(), stream.size(), out.data(), out.size(),
+                                      &used, &written) != LIBDEFLATE_SUCCESS) {
+      inflated = false;
+      break;
+    }
+  }
+  const double seconds = secondsSince(start);
+  libdeflate_free_decompressor(decompressor);
+  if (!inflated) return std::nullopt;
+  return seconds;
+#else
+  (void)input;
+  return std::nullopt;
+#endif
+}
+
 // The three floors over every catalogued picture, each the best of options.repeat rounds.
 [[nodiscard]] std::optional<Floors> measureFloors(const Options& options) {
   JobSettings settings;
@@ -248,12 +288,13 @@ template <typename Pass>
   ImageCatalog catalog;
   (void)buildCatalog(context, catalog);
   std::vector<fs::path> paths;
-  std::vector<std::vector<std::uint8_t>> archives;
+  Floors floors;
+  auto& archives = floors.input.archives;
   for (const char* name : gamewriter::kSampleArchives) {
     paths.emplace_back(imageArchivePath(settings.gameFolder, name));
     archives.push_back(readFile(paths.back()));
   }
-  std::vector<Stream> streams;
+  auto& streams = floors.input.streams;
   for (std::size_t i = 0; i < catalogCount(catalog); ++i) {
     const CatalogEntry& entry = catalog.entries[i];
     const auto* name =
@@ -264,9 +305,8 @@ template <typename Pass>
     if (archive >= archives.size() || at > archives[archive].size()) return std::nullopt;
     streams.push_back({archive, at});
   }
-  const auto streamOf = [&](const Stream& s) { return std::span(archives[s.archive]).subspan(s.at); };
+  const auto streamOf = [&](const Stream& s) { return floors.input.streamOf(s); };
 
-  Floors floors;
   std::vector<std::uint8_t> out(kPictureBytes);
   Floor counted;
   const auto zlibSeconds = bestOf(options.repeat, [&] {
@@ -285,20 +325,11 @@ template <typename Pass>
   floors.zlib.seconds = *zlibSeconds;
 
 #if VUROVAZ_WITH_LIBDEFLATE
-  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-  if (decompressor == nullptr) return std::nullopt;
-  floors.libdeflateSeconds = bestOf(options.repeat, [&] {
-    for (const Stream& s : streams) {
-      const auto stream = streamOf(s);
-      std::size_t used = 0, inflated = 0;
-      if (libdeflate_zlib_decompress_ex(decompressor, stream.data(), stream.size(), out.data(), out.size(),
-                                        &used, &inflated) != LIBDEFLATE_SUCCESS)
-        return false;
-    }
-    return true;
-  });
-  libdeflate_free_decompressor(decompressor);
-  if (!floors.libdeflateSeconds) return std::nullopt;
+  for (int round = 0; round < options.repeat; ++round) {
+    const std::optional<double> seconds = libdeflatePass(floors.input);
+    if (!seconds) return std::nullopt;
+    if (!floors.libdeflateSeconds || *seconds < *floors.libdeflateSeconds) floors.libdeflateSeconds = seconds;
+  }
 #endif
 
   std::vector<std::uint8_t> buffer(kPictureBytes);
@@ -445,12 +476,26 @@ struct Row {
   unsigned jobs = 1;
   std::string level;  // requested; empty: the processor's widest
   std::optional<RunResult> best;
+  std::vector<double> roundRatios;  // each round's run over that round's libdeflate floor
   bool failed = false;
 };
 
-// Runs every row once per round, options.repeat rounds, keeping each row's fastest run.
-void measureRounds(const Options& options, std::vector<Row>& rows) {
+[[nodiscard]] double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs every row once per round, options.repeat rounds, keeping each row's fastest run. Each
+// round first measures the libdeflate floor again, on this program's processors, so that a row's
+// ratio compares runs and floors of the same moment however the machine's speed drifts. Returns
+// the rounds' floors (none in a build without libdeflate).
+std::vector<double> measureRounds(const Options& options, std::vector<Row>& rows, const FloorInput& input) {
+  std::vector<double> floors;
   for (int round = 0; round < options.repeat; ++round) {
+    const std::optional<double> floor = libdeflatePass(input);
+    if (floor) floors.push_back(*floor);
     for (Row& row : rows) {
       if (row.failed) continue;
       const std::optional<RunResult> r =
@@ -461,8 +506,18 @@ void measureRounds(const Options& options, std::vector<Row>& rows) {
         continue;
       }
       if (!row.best || r->wholeSeconds < row.best->wholeSeconds) row.best = r;
+      if (floor) row.roundRatios.push_back(r->wholeSeconds / *floor);
     }
   }
+  return floors;
+}
+
+void printRoundFloors(const std::vector<double>& floors) {
+  if (floors.empty()) return;
+  std::printf("libdeflate floor in each round:");
+  for (const double f : floors) std::printf(" %.3f s", f);
+  std::printf(
+      "; \"whole / libdeflate floor\" is the median over the rounds of the run over its round's floor.\n\n");
 }
 
 struct Ratios {
@@ -470,14 +525,22 @@ struct Ratios {
   double libdeflate = 0;  // 0 in a build without libdeflate
 };
 
+// A row's ratio to the libdeflate floor: of the same rounds where they were measured, else of
+// the best run over the best floor; 0 without libdeflate.
+[[nodiscard]] double libdeflateRatio(const Row& row, const Ratios& floors) {
+  if (!row.roundRatios.empty()) return median(row.roundRatios);
+  return floors.libdeflate > 0 && row.best ? row.best->wholeSeconds / floors.libdeflate : 0.0;
+}
+
 // Every vector level with one worker. Returns the number of failed runs.
-int reportLevels(const Options& options, const Ratios& floors) {
+int reportLevels(const Options& options, const Ratios& floors, const FloorInput& input) {
   if (options.levels.empty()) return 0;
   std::vector<Row> rows;
   for (const std::string& level : options.levels) rows.push_back(Row::of(1, level == "avx512" ? "" : level));
-  measureRounds(options, rows);
+  const std::vector<double> roundFloors = measureRounds(options, rows, input);
   std::printf("Vector levels, one worker, %s, best of %d%s:\n\n", modeName(options.mode).data(),
               options.repeat, options.pin ? ", pinned to one processor" : "");
+  printRoundFloors(roundFloors);
   std::printf("| level | whole run s | CPU s | images s | whole / libdeflate floor | whole / zlib floor |\n");
   std::printf("|---|---|---|---|---|---|\n");
   int failures = 0;
@@ -494,8 +557,7 @@ int reportLevels(const Options& options, const Ratios& floors) {
     } else {
       const RunResult& r = *row.best;
       std::printf("| %s | %.3f | %.3f | %.3f | %.2f | %.2f |\n", asked.c_str(), r.wholeSeconds, r.cpuSeconds,
-                  r.imageSeconds, floors.libdeflate > 0 ? r.wholeSeconds / floors.libdeflate : 0.0,
-                  r.wholeSeconds / floors.zlib);
+                  r.imageSeconds, libdeflateRatio(row, floors), r.wholeSeconds / floors.zlib);
     }
   }
   std::printf("\n");
@@ -505,15 +567,16 @@ int reportLevels(const Options& options, const Ratios& floors) {
 
 // The same run with more and more workers, at the processor's widest level. Returns the number
 // of failed runs.
-int reportScaling(const Options& options, const Ratios& floors) {
+int reportScaling(const Options& options, const Ratios& floors, const FloorInput& input) {
   if (options.scaling.empty()) return 0;
   std::vector<Row> rows;
   for (const unsigned jobs : options.scaling) rows.push_back(Row::of(jobs));
   if (std::find(options.scaling.begin(), options.scaling.end(), 1u) == options.scaling.end())
     rows.insert(rows.begin(), Row::of(1));  // the speed-ups are over one worker
-  measureRounds(options, rows);
+  const std::vector<double> roundFloors = measureRounds(options, rows, input);
   std::printf("Scaling, %s, best of %d, %s:\n\n", modeName(options.mode).data(), options.repeat,
               options.pin ? "each run pinned to as many processors as it has workers" : "not pinned");
+  printRoundFloors(roundFloors);
   std::printf(
       "| workers | whole run s | CPU s | speed-up over 1 worker | whole / libdeflate floor | scenario s | "
       "write s | peak RSS MiB | RSS budget MiB |\n");
@@ -530,8 +593,8 @@ int reportScaling(const Options& options, const Ratios& floors) {
     const double speedUp = one->best ? one->best->wholeSeconds / r.wholeSeconds : 0.0;
     std::printf("| %s | %.3f | %.3f | %.2f | %.2f | %.3f | %.3f | %.1f | %.1f |\n",
                 jobsText(row.jobs).c_str(), r.wholeSeconds, r.cpuSeconds, speedUp,
-                floors.libdeflate > 0 ? r.wholeSeconds / floors.libdeflate : 0.0, r.scenarioSeconds,
-                r.writeSeconds, double(r.peakKib) / 1024.0, budgetMib(r, row.jobs));
+                libdeflateRatio(row, floors), r.scenarioSeconds, r.writeSeconds, double(r.peakKib) / 1024.0,
+                budgetMib(r, row.jobs));
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -612,8 +675,8 @@ int runParent(const Options& options) {
   std::printf("  reading every archive from page cache:  %.3f s\n\n", floors->readSeconds);
   std::fflush(stdout);
   const Ratios ratios{floor.seconds, floors->libdeflateSeconds.value_or(0)};
-  const int failures =
-      reportLevels(options, ratios) + reportScaling(options, ratios) + reportModes(options, *floors);
+  const int failures = reportLevels(options, ratios, floors->input) +
+                       reportScaling(options, ratios, floors->input) + reportModes(options, *floors);
   return failures == 0 ? 0 : 1;
 }
 
