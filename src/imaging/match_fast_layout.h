@@ -117,9 +117,10 @@ struct Windows {
   std::uint64_t alive[kWindows];        // lanes whose entry agrees so far, lane j at bit j
   std::uint8_t order[kWindows];         // the open windows: those with lanes alive
   std::size_t open;                     // (the steps keep them only when the level compacts)
-  unsigned withLanes;                   // bit w: window w has lanes alive (kept when it does not),
-                                        // so that no one reads the alive words back as a vector
-                                        // right after they were stored one by one
+  unsigned withLanes;                   // bit w: window w has lanes alive (the steps keep it
+                                        // when the level does not compact), so that nothing reads
+                                        // the alive words back as a vector just after they were
+                                        // stored one by one
 };
 
 // What a window wholly before the picture reads, when every window is compared.

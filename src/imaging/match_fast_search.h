@@ -207,7 +207,8 @@ template <class Isa, std::size_t Unit>
 // since every entry below 4 that best may name comes first: the windows step straight past its
 // length. Among many alive lanes, the lowest entry is compared on by itself first: when it reaches
 // the cap it wins, else only lanes that agree one unit more than it can, and the windows go on
-// with those. The windows' alive lanes may already hold the first `done` steps.
+// with those. The windows' alive lanes may already hold the first `done` steps; when those are
+// all the steps best asks for, some lane must be alive.
 template <class Isa, std::size_t Unit>
 [[nodiscard, gnu::noinline]] inline Match searchOpenWindows(const Search& s, Windows& windows, Match best,
                                                             std::size_t done) {
