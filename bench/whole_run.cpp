@@ -487,14 +487,26 @@ struct Row {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// A round's libdeflate floor; with --pin on the processor a one-worker run is pinned to, so that
+// the floor and that run share a processor.
+[[nodiscard]] std::optional<double> roundFloor(const Options& options, const FloorInput& input) {
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  if (!options.pin || sched_getaffinity(0, sizeof own, &own) != 0 || !pinTo(cpusFor(options, 1)))
+    return libdeflatePass(input);
+  const std::optional<double> seconds = libdeflatePass(input);
+  (void)sched_setaffinity(0, sizeof own, &own);
+  return seconds;
+}
+
 // Runs every row once per round, options.repeat rounds, keeping each row's fastest run. Each
-// round first measures the libdeflate floor again, on this program's processors, so that a row's
-// ratio compares runs and floors of the same moment however the machine's speed drifts. Returns
-// the rounds' floors (none in a build without libdeflate).
+// round first measures the libdeflate floor again, so that a row's ratio compares runs and
+// floors of the same moment however the machine's speed drifts. Returns the rounds' floors (none
+// in a build without libdeflate).
 std::vector<double> measureRounds(const Options& options, std::vector<Row>& rows, const FloorInput& input) {
   std::vector<double> floors;
   for (int round = 0; round < options.repeat; ++round) {
-    const std::optional<double> floor = libdeflatePass(input);
+    const std::optional<double> floor = roundFloor(options, input);
     if (floor) floors.push_back(*floor);
     for (Row& row : rows) {
       if (row.failed) continue;
