@@ -10,8 +10,8 @@
 // each run as a ratio to the floors of the same run. The rows of the first two tables are
 // measured round by round (each row once per round, best of the rounds), so that a machine whose
 // load changes meanwhile weighs on every row alike; each round measures the libdeflate floor
-// again first, and their ratio to it is the median over the rounds of a run over its round's
-// floor.
+// again first (with --pin on the processor of the one-worker runs), and their ratio to it is the
+// median over the rounds of a run over its round's floor.
 //
 //   vurovaz_bench_run [--game DIR] [--out DIR] [--art flat|painted] [--pictures N] [--scripts N]
 //                     [--repeat N] [--pin] [--levels sse2,avx2,avx512] [--scaling 1,2,4,8,0]
