@@ -305,7 +305,6 @@ template <typename Pass>
     if (archive >= archives.size() || at > archives[archive].size()) return std::nullopt;
     streams.push_back({archive, at});
   }
-  const auto streamOf = [&](const Stream& s) { return floors.input.streamOf(s); };
 
   std::vector<std::uint8_t> out(kPictureBytes);
   Floor counted;
@@ -313,7 +312,7 @@ template <typename Pass>
     counted = {};
     for (const Stream& s : streams) {
       std::size_t inflated = 0, used = 0;
-      if (!inflateStream(streamOf(s), out, inflated, used)) return false;
+      if (!inflateStream(floors.input.streamOf(s), out, inflated, used)) return false;
       ++counted.pictures;
       counted.streamBytes += used;
       counted.inflatedBytes += inflated;

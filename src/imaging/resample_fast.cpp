@@ -192,10 +192,8 @@ constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + j),
                         _mm256_add_epi16(_mm256_add_epi16(bottom, bottom), middle));
   }
-  for (; j < bytes; ++j) {
-    upper[j] = static_cast<std::uint16_t>(2 * (rows[0][j] + rows[1][j]) + rows[2][j]);
-    lower[j] = static_cast<std::uint16_t>(rows[2][j] + 2 * (rows[3][j] + rows[4][j]));
-  }
+  const std::uint8_t* const rest[kBlock] = {rows[0] + j, rows[1] + j, rows[2] + j, rows[3] + j, rows[4] + j};
+  blockSums(upper + j, lower + j, rest, bytes - j);
 }
 
 constexpr VerticalSums kAvx2Sums = {&fiveSumsAvx2, &blockSumsAvx2};
