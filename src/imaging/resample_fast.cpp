@@ -109,11 +109,11 @@ void fifthPair4(const std::uint16_t* acc, std::uint8_t* out) {
 
 // 0.4, four samples: output pixels 2k and 2k + 1 of block k, 2 (p0 + p1) + p2 and p2 + 2 (p3 + p4).
 void twoFifthsPair4(const std::uint16_t* acc, std::uint8_t* out) {
-  const Block4 b = loadBlock4(acc);
-  const __m128i p0p3 = _mm_unpacklo_epi64(b.p01, _mm_unpackhi_epi64(b.p23, b.p23));
-  const __m128i p1p4 = _mm_unpacklo_epi64(_mm_unpackhi_epi64(b.p01, b.p01), b.p4);
-  const __m128i p2p2 = _mm_unpacklo_epi64(b.p23, b.p23);
-  storeBytesOf(_mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(p0p3, p1p4), 1), p2p2), out);
+  const __m128i p01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc));
+  const __m128i p34 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + 12));
+  const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + 8));
+  const __m128i p0p3 = _mm_unpacklo_epi64(p01, p34), p1p4 = _mm_unpackhi_epi64(p01, p34);
+  storeBytesOf(_mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(p0p3, p1p4), 1), _mm_unpacklo_epi64(p2, p2)), out);
 }
 #endif
 
@@ -199,7 +199,35 @@ constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
   blockSums(upper + j, lower + j, rest, bytes - j);
 }
 
-constexpr VerticalSums kAvx2Sums = {&fiveSumsAvx2, &blockSumsAvx2};
+// Eight sums of a block in the low lane, the same eight of the next block in the high one.
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] __m256i pairOfBlocks(const std::uint16_t* block) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(block + kBlock * 4),
+                             reinterpret_cast<const __m128i*>(block));
+}
+
+// Four output pixels from the 40 sums of two blocks, a block in each lane, as twoFifthsPair4
+// makes two.
+[[gnu::target(VUROVAZ_TARGET_AVX2)]] std::size_t twoFifths4Avx2(const std::uint16_t* acc,
+                                                                std::size_t accWords, std::size_t pixels,
+                                                                std::uint8_t* out) {
+  const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(kSumMultiplier));
+  std::size_t i = 0;
+  for (; i + 4 <= pixels && (i / 2) * 20 + 40 <= accWords; i += 4) {
+    const std::uint16_t* b = acc + (i / 2) * 20;
+    const __m256i p01 = pairOfBlocks(b), p23 = pairOfBlocks(b + 8), p34 = pairOfBlocks(b + 12);
+    const __m256i p0p3 = _mm256_unpacklo_epi64(p01, p34), p1p4 = _mm256_unpackhi_epi64(p01, p34);
+    const __m256i p2p2 = _mm256_unpacklo_epi64(p23, p23);
+    const __m256i twice = _mm256_add_epi16(p0p3, p1p4);
+    const __m256i sums = _mm256_add_epi16(_mm256_add_epi16(twice, twice), p2p2);
+    const __m256i bytes = _mm256_srli_epi16(_mm256_mulhi_epu16(sums, multiplier), 4);
+    // Each lane's eight bytes in its low half; both halves together.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(bytes, bytes), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_castsi256_si128(packed));
+  }
+  return i;
+}
+
+constexpr VerticalSums kAvx2Sums = {&fiveSumsAvx2, &blockSumsAvx2, &twoFifths4Avx2};
 
 [[gnu::target(VUROVAZ_TARGET_AVX512)]] __m512i widened512(const std::uint8_t* row, std::size_t j) {
   return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j)));
