@@ -7,7 +7,7 @@
 # Read in each function's layout order, a wide register dirties the state and vzeroupper clears
 # it; a check of every path is more than this needs, since the compiler clears right before a call.
 #
-# Usage: upper_halves_cleared.sh PROGRAM [OBJDUMP]
+# Usage: upper_halves_cleared.sh PROGRAM [OBJDUMP]   (an ELF or a PE program with its symbols)
 set -euo pipefail
 program=$1
 objdump=${2:-objdump}

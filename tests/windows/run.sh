@@ -60,7 +60,7 @@ ansi_imports=$(grep -E 'A$' <<<"$imports" | grep -Ev "$runtime_ansi" || true)
 echo "no ...A text function imported"
 
 # --- aligned vector moves (the vector search's section) ---------------------------------------
-say "no aligned vector move to memory in the Windows programs"
+say "no aligned vector move to memory in the Windows programs, no dirty upper halves at a call"
 # The stack is not aligned for the spills of the AVX2 and AVX-512 paths, so the build assembles
 # every vector move unaligned (CMakeLists.txt); an aligned VEX or EVEX move left would fault on
 # the first misaligned slot (the runtime's own SSE saves need the 16 bytes Windows keeps). The
@@ -72,6 +72,8 @@ for program in "$exe" "$app_build/cli/vurovaz-cli.exe"; do
   aligned=$(grep -E '^(vmovdqa|vmovap[sd]|vmovdqa(32|64)|vmovnt[a-z0-9]*) .*\(' <<<"$code" || true)
   [[ -z $aligned ]] || fail "$(basename "$program") moves vectors aligned: $(head -3 <<<"$aligned" | tr '\n' ';')"
   echo "$(basename "$program"): no aligned vector move to or from memory"
+  "$root/tests/imaging/upper_halves_cleared.sh" "$program" x86_64-w64-mingw32-objdump ||
+    fail "$(basename "$program") calls legacy SSE code with the upper halves dirty"
 done
 
 # --- a clean stage -------------------------------------------------------------------------
