@@ -9,9 +9,9 @@
 //   - every mode with several worker counts,
 // each run as a ratio to the floors of the same run. The rows of the first two tables are
 // measured round by round (each row once per round, best of the rounds), so that a machine whose
-// load changes meanwhile weighs on every row alike; each round measures the libdeflate floor
-// again first (with --pin on the processor of the one-worker runs), and their ratio to it is the
-// median over the rounds of a run over its round's floor.
+// load changes meanwhile weighs on every row alike; the libdeflate floor is measured again before
+// and after every run (with --pin on the processor of the one-worker runs), and a row's ratio to
+// it is the median over the rounds of the run over the mean of the two floors around it.
 //
 //   vurovaz_bench_run [--game DIR] [--out DIR] [--art flat|painted] [--pictures N] [--scripts N]
 //                     [--repeat N] [--pin] [--levels sse2,avx2,avx512] [--scaling 1,2,4,8,0]
@@ -475,7 +475,7 @@ struct Row {
   unsigned jobs = 1;
   std::string level;  // requested; empty: the processor's widest
   std::optional<RunResult> best;
-  std::vector<double> roundRatios;  // each round's run over that round's libdeflate floor
+  std::vector<double> roundRatios;  // each round's run over the libdeflate floors around it
   bool failed = false;
 };
 
@@ -498,26 +498,30 @@ struct Row {
   return seconds;
 }
 
-// Runs every row once per round, options.repeat rounds, keeping each row's fastest run. Each
-// round first measures the libdeflate floor again, so that a row's ratio compares runs and
-// floors of the same moment however the machine's speed drifts. Returns the rounds' floors (none
-// in a build without libdeflate).
+// Runs every row once per round, options.repeat rounds, keeping each row's fastest run. The
+// libdeflate floor is measured again before the first row of a round and after every row, and a
+// run's ratio is to the mean of the floors just before and just after it, so that it compares a
+// run and floors of the same moment however the machine's speed drifts. Returns every floor
+// measured (none in a build without libdeflate).
 std::vector<double> measureRounds(const Options& options, std::vector<Row>& rows, const FloorInput& input) {
   std::vector<double> floors;
   for (int round = 0; round < options.repeat; ++round) {
-    const std::optional<double> floor = roundFloor(options, input);
-    if (floor) floors.push_back(*floor);
+    std::optional<double> before = roundFloor(options, input);
+    if (before) floors.push_back(*before);
     for (Row& row : rows) {
       if (row.failed) continue;
       const std::optional<RunResult> r =
           runInChild(options, options.mode, row.jobs, row.level, cpusFor(options, row.jobs));
+      const std::optional<double> after = roundFloor(options, input);
+      if (after) floors.push_back(*after);
       if (!r) {
         row.failed = true;
         row.best.reset();
-        continue;
+      } else {
+        if (!row.best || r->wholeSeconds < row.best->wholeSeconds) row.best = r;
+        if (before && after) row.roundRatios.push_back(r->wholeSeconds / ((*before + *after) / 2));
       }
-      if (!row.best || r->wholeSeconds < row.best->wholeSeconds) row.best = r;
-      if (floor) row.roundRatios.push_back(r->wholeSeconds / *floor);
+      before = after;
     }
   }
   return floors;
@@ -525,10 +529,12 @@ std::vector<double> measureRounds(const Options& options, std::vector<Row>& rows
 
 void printRoundFloors(const std::vector<double>& floors) {
   if (floors.empty()) return;
-  std::printf("libdeflate floor in each round:");
-  for (const double f : floors) std::printf(" %.3f s", f);
+  const auto [low, high] = std::minmax_element(floors.begin(), floors.end());
   std::printf(
-      "; \"whole / libdeflate floor\" is the median over the rounds of the run over its round's floor.\n\n");
+      "libdeflate floor before and after every run: %.3f to %.3f s (%zu floors); \"whole / libdeflate "
+      "floor\" is the median over the rounds of the run over the mean of the floors just before and after "
+      "it.\n\n",
+      *low, *high, floors.size());
 }
 
 struct Ratios {
