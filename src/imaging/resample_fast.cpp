@@ -193,8 +193,8 @@ constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
                         _mm256_add_epi16(_mm256_add_epi16(bottom, bottom), middle));
   }
   const std::uint8_t* const rest[kBlock] = {rows[0] + j, rows[1] + j, rows[2] + j, rows[3] + j, rows[4] + j};
-  // GCC leaves the upper halves dirty across this call; the baseline's SSE code after it would
-  // then run several times slower, to the end of the row's finishing.
+  // GCC 12 left the upper halves dirty across this call without it, and the baseline's SSE code
+  // after it ran several times slower, to the end of the row's finishing.
   _mm256_zeroupper();
   blockSums(upper + j, lower + j, rest, bytes - j);
 }
