@@ -1,7 +1,6 @@
 #include "job_runner.h"
 
 #include <chrono>
-#include <thread>
 
 #include "commands.h"
 
@@ -16,6 +15,7 @@ int exitStatusOf(const RunOutcome& outcome, FileSet fileSet) noexcept {
 
 int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, int pressesBefore,
               const std::function<void()>& abortNow) {
+  // How long a press may wait to be seen; the end of the run is seen when it comes.
   constexpr auto kPollInterval = std::chrono::milliseconds(20);
   while (job.jobRunningFlag() != 0) {
     const int presses = interrupts.load() - pressesBefore;
@@ -24,7 +24,7 @@ int finishJob(ConversionJob& job, const std::atomic<int>& interrupts, int presse
       abortNow();
       return kExitCancelled;
     }
-    std::this_thread::sleep_for(kPollInterval);
+    (void)job.waitForEnd(kPollInterval);
   }
   job.waitUntilIdle();
   return exitStatusOf(job.lastRun(), job.settings().fileSet);

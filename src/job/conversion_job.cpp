@@ -149,6 +149,11 @@ void ConversionJob::waitUntilIdle() {
   if (worker_.joinable()) worker_.join();
 }
 
+bool ConversionJob::waitForEnd(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(endMutex_);
+  return ended_.wait_for(lock, timeout, [this] { return jobRunning.load() == 0; });
+}
+
 void ConversionJob::closeWhileRunning(const std::function<void()>& serviceOnce) {
   requestCancel();
   while (jobRunning.load() != 0) serviceOnce();
@@ -223,9 +228,14 @@ void ConversionJob::runJob() {
   panel_.setStartCaption(messages::kStartCaption);
   panel_.setBusyCursor(false);
   // In this order: a start command that sees jobRunning 0 joins this thread before it starts
-  // the next run, so the cleared cancelRequested cannot leak into that run or cancel it.
-  jobRunning.store(0);
-  cancelRequested.store(0);
+  // the next run, so the cleared cancelRequested cannot leak into that run or cancel it. Under
+  // the lock, so that a waitForEnd between its check and its wait cannot miss the end.
+  {
+    const std::lock_guard lock(endMutex_);
+    jobRunning.store(0);
+    cancelRequested.store(0);
+  }
+  ended_.notify_all();
 }
 
 }  // namespace vurovaz

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,6 +70,9 @@ class ConversionJob {
   void requestCancel() noexcept;
   // Joins the worker of the current or last run (for the command line and tests).
   void waitUntilIdle();
+  // Waits at most timeout for the current run to end; true when no job runs. The command line
+  // waits so between its checks for interrupts, and so learns of the end when it comes.
+  [[nodiscard]] bool waitForEnd(std::chrono::milliseconds timeout);
   // Closing on the thread the panel's operations wait for: requests cancellation, then calls
   // serviceOnce (which carries out what the worker waits for, waiting briefly for it) until the
   // worker has finished, then joins it.
@@ -87,6 +93,8 @@ class ConversionJob {
   std::atomic<int> jobRunning{0};
   std::atomic<int> cancelRequested{0};
   static_assert(std::atomic<int>::is_always_lock_free);
+  std::mutex endMutex_;  // the worker clears the flags under it, then tells waitForEnd
+  std::condition_variable ended_;
   CommitGuard commitGuard_{cancelRequested};  // raises cancelRequested, also at a database's rename
   std::thread worker_;  // joined before the next start (it has finished by then) and at the end
   RunOutcome lastRun_;  // written by the worker only

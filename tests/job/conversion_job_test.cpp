@@ -194,6 +194,28 @@ TEST(ConversionJob, SecondStartWhileRunningOnlyRequestsCancellation) {
   expectIdle(job, panel);
 }
 
+TEST(ConversionJob, WaitForEndTellsARunningJobFromAnEndedOne) {
+  InputPanel panel;
+  Gate gate;
+  JobSteps steps = fakeSteps(3);
+  steps.buildCatalog = [&gate](JobContext&, ImageCatalog&) {
+    gate.wait();
+    return 0;
+  };
+  ConversionJob job(panel, std::move(steps));
+  EXPECT_TRUE(job.waitForEnd(std::chrono::milliseconds(0))) << "before any run";
+  ASSERT_EQ(job.startOrCancel(), StartResult::started);
+  gate.waitUntilReached();
+  EXPECT_FALSE(job.waitForEnd(std::chrono::milliseconds(5))) << "the run is held at the gate";
+  gate.open();
+  // Bounded, so that a missed end fails the test instead of hanging it.
+  EXPECT_TRUE(job.waitForEnd(std::chrono::minutes(1)));
+  EXPECT_EQ(job.jobRunningFlag(), 0);
+  job.waitUntilIdle();
+  EXPECT_FALSE(job.lastRun().cancelled);
+  expectIdle(job, panel);
+}
+
 TEST(ConversionJob, CancellationAfterTheLastWriteStillEndsAsCancelled) {
   InputPanel panel;
   panel.inputs.fileSet = kFileSetScenarioOnly;
