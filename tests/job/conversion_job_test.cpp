@@ -98,6 +98,16 @@ class Gate {
   return steps;
 }
 
+// fakeSteps(3) whose catalog build waits at gate, so the run stays on until the test opens it.
+[[nodiscard]] JobSteps stepsHeldAt(Gate& gate) {
+  JobSteps steps = fakeSteps(3);
+  steps.buildCatalog = [&gate](JobContext&, ImageCatalog&) {
+    gate.wait();
+    return 0;
+  };
+  return steps;
+}
+
 // Runs one job to its end.
 void runToEnd(ConversionJob& job) {
   ASSERT_EQ(job.startOrCancel(), StartResult::started);
@@ -170,12 +180,7 @@ TEST(ConversionJob, ProgressOverSpansAndBases) {
 TEST(ConversionJob, SecondStartWhileRunningOnlyRequestsCancellation) {
   InputPanel panel;
   Gate gate;
-  JobSteps steps = fakeSteps(3);
-  steps.buildCatalog = [&gate](JobContext&, ImageCatalog&) {
-    gate.wait();
-    return 0;
-  };
-  ConversionJob job(panel, std::move(steps));
+  ConversionJob job(panel, stepsHeldAt(gate));
   ASSERT_EQ(job.startOrCancel(), StartResult::started);
   gate.waitUntilReached();
   EXPECT_EQ(job.jobRunningFlag(), 1);
@@ -197,12 +202,7 @@ TEST(ConversionJob, SecondStartWhileRunningOnlyRequestsCancellation) {
 TEST(ConversionJob, WaitForEndTellsARunningJobFromAnEndedOne) {
   InputPanel panel;
   Gate gate;
-  JobSteps steps = fakeSteps(3);
-  steps.buildCatalog = [&gate](JobContext&, ImageCatalog&) {
-    gate.wait();
-    return 0;
-  };
-  ConversionJob job(panel, std::move(steps));
+  ConversionJob job(panel, stepsHeldAt(gate));
   EXPECT_TRUE(job.waitForEnd(std::chrono::milliseconds(0))) << "before any run";
   ASSERT_EQ(job.startOrCancel(), StartResult::started);
   gate.waitUntilReached();
