@@ -818,8 +818,11 @@ TEST_F(SystemEdge, CtrlCAtTheFirstMomentsKeepsTheEarlierDatabases) {
     }
     const Databases now = databasesIn(out.path());
     if (run.signal == SIGINT) {
-      // The press came before the program took it over: nothing had been written.
-      EXPECT_TRUE(now == (Databases{earlier, earlier}));
+      // The press came before the program took Ctrl+C over, and nothing had been written; or
+      // after a finished run gave it back, its summary printed, and both databases are new.
+      const bool untouched = now == (Databases{earlier, earlier});
+      const bool finished = now == reference() && run.err.find("wrote ") != std::string::npos;
+      EXPECT_TRUE(untouched || finished) << run.err;
       continue;
     }
     ASSERT_TRUE(run.status == 130 || run.status == 0) << run.status << ": " << run.err;
