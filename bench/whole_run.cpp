@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -250,31 +251,25 @@ template <typename Pass>
   return true;
 }
 
-// One libdeflate pass over every stream: its seconds, or nothing when the build lacks libdeflate
-// or a stream does not inflate.
-[[nodiscard]] std::optional<double> libdeflatePass(const FloorInput& input) {
+// Inflates every stream once with libdeflate; false when one does not inflate, or in a build
+// without libdeflate.
+[[nodiscard]] bool libdeflateInflatesAll(const FloorInput& input) {
 #if VUROVAZ_WITH_LIBDEFLATE
-  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-  if (decompressor == nullptr) return std::nullopt;
+  const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> decompressor(
+      libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  if (!decompressor) return false;
   std::vector<std::uint8_t> out(kPictureBytes);
-  const auto start = Clock::now();
-  bool inflated = true;
   for (const Stream& s : input.streams) {
     const auto stream = input.streamOf(s);
     std::size_t used = 0, written = 0;
-    if (libdeflate_zlib_decompress_ex(decompressor, stream.data(), stream.size(), out.data(), out.size(),
-                                      &used, &written) != LIBDEFLATE_SUCCESS) {
-      inflated = false;
-      break;
-    }
+    if (libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(), stream.size(), out.data(),
+                                      out.size(), &used, &written) != LIBDEFLATE_SUCCESS)
+      return false;
   }
-  const double seconds = secondsSince(start);
-  libdeflate_free_decompressor(decompressor);
-  if (!inflated) return std::nullopt;
-  return seconds;
+  return true;
 #else
   (void)input;
-  return std::nullopt;
+  return false;
 #endif
 }
 
@@ -324,11 +319,8 @@ template <typename Pass>
   floors.zlib.seconds = *zlibSeconds;
 
 #if VUROVAZ_WITH_LIBDEFLATE
-  for (int round = 0; round < options.repeat; ++round) {
-    const std::optional<double> seconds = libdeflatePass(floors.input);
-    if (!seconds) return std::nullopt;
-    if (!floors.libdeflateSeconds || *seconds < *floors.libdeflateSeconds) floors.libdeflateSeconds = seconds;
-  }
+  floors.libdeflateSeconds = bestOf(options.repeat, [&] { return libdeflateInflatesAll(floors.input); });
+  if (!floors.libdeflateSeconds) return std::nullopt;
 #endif
 
   std::vector<std::uint8_t> buffer(kPictureBytes);
@@ -491,10 +483,10 @@ struct Row {
 [[nodiscard]] std::optional<double> roundFloor(const Options& options, const FloorInput& input) {
   cpu_set_t own;
   CPU_ZERO(&own);
-  if (!options.pin || sched_getaffinity(0, sizeof own, &own) != 0 || !pinTo(cpusFor(options, 1)))
-    return libdeflatePass(input);
-  const std::optional<double> seconds = libdeflatePass(input);
-  (void)sched_setaffinity(0, sizeof own, &own);
+  const bool pinned =
+      options.pin && sched_getaffinity(0, sizeof own, &own) == 0 && pinTo(cpusFor(options, 1));
+  const std::optional<double> seconds = bestOf(1, [&] { return libdeflateInflatesAll(input); });
+  if (pinned) (void)sched_setaffinity(0, sizeof own, &own);
   return seconds;
 }
 

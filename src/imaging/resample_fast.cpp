@@ -201,7 +201,7 @@ constexpr VerticalSums kBaselineSums = {&sumRows<1, 1, 1, 1, 1>, &blockSums};
 
 // Eight sums of a block in the low lane, the same eight of the next block in the high one.
 [[gnu::target(VUROVAZ_TARGET_AVX2)]] __m256i pairOfBlocks(const std::uint16_t* block) {
-  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(block + kBlock * 4),
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(block + 20),
                              reinterpret_cast<const __m128i*>(block));
 }
 
